@@ -1,9 +1,21 @@
 # Two commands for a newcomer on a fresh machine:
 #   make demo   set up, build, pack the demo product and run its installer
-#   make test   set up, build, run the three test tiers
+#   make test   set up, build, run the three test tiers (win and e2e for
+#               both Windows builds: i686, the product, and x86_64)
 # Everything else is CMake presets (CMakePresets.json) underneath.
 
 .PHONY: demo test setup build native win64 win32 test-native test-win test-e2e clean
+
+# Wine runs the i686 build only where the kernel runs 32-bit code.
+I686_SKIPPED = echo "== $(1) tier, i686: skipped: this kernel cannot run 32-bit code =="
+define run_tier
+	@echo "== $(1) tier, x86_64 (under Wine$(2)) =="
+	ctest --preset win64 -L '^$(1)$$'
+	@if scripts/kernel-runs-i386.sh; then \
+	  echo "== $(1) tier, i686 (under Wine's WoW64$(2)) =="; \
+	  ctest --preset win32 -L '^$(1)$$'; \
+	else $(call I686_SKIPPED,$(1)); fi
+endef
 
 demo: build
 	scripts/demo.sh
@@ -11,10 +23,10 @@ demo: build
 test: build
 	@echo "== native tier =="
 	ctest --preset native
-	@echo "== win tier (under Wine) =="
-	ctest --preset win64 -L '^win$$'
-	@echo "== e2e tier (Xvfb + Wine) =="
-	ctest --preset win64 -L '^e2e$$'
+	$(call run_tier,win,)
+	$(call run_tier,e2e,$(comma) Xvfb with a compositor)
+
+comma := ,
 
 setup:
 	scripts/setup-deps.sh
@@ -37,10 +49,10 @@ win32: native
 
 test-native: native
 	ctest --preset native
-test-win: win64
-	ctest --preset win64 -L '^win$$'
-test-e2e: win64
-	ctest --preset win64 -L '^e2e$$'
+test-win: win64 win32
+	$(call run_tier,win,)
+test-e2e: win64 win32
+	$(call run_tier,e2e,$(comma) Xvfb with a compositor)
 
 clean:
 	rm -rf build

@@ -3,11 +3,15 @@
 # With a display, it opens in a window for you to click through. Without
 # one, it runs headless under Xvfb: the UI driver walks the wizard from
 # welcome to finish and saves a screenshot of each page.
+# It runs the i686 installer, the one users get, where the kernel runs
+# 32-bit code, else its x86_64 twin.
 # The Wine prefix is kept, so the installed product can be looked at.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-installer=$PWD/build/win64/examples/demo/demo-setup.exe
-driver=$PWD/build/win64/tests/e2e/uidriver.exe
+if scripts/kernel-runs-i386.sh; then build=win32; else build=win64; fi
+installer=$PWD/build/$build/examples/demo/demo-setup.exe
+driver=$PWD/build/$build/tests/e2e/uidriver.exe
+echo "demo: the $([ $build = win32 ] && echo i686 || echo x86_64) demo installer: $installer"
 prefix=$PWD/build/demo/prefix
 shots=$PWD/build/demo/screenshots
 [ -f "$installer" ] || { echo "demo: $installer is missing; run 'make demo' (it builds first)" >&2; exit 1; }

@@ -22,7 +22,7 @@ APT_PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine64 xvfb x11-utils xauth fonts-wqy-microhei imagemagick
   googletest zlib1g-dev libjpeg62-turbo-dev libtomlplusplus-dev
-  icoutils dpkg-dev file
+  icoutils dpkg-dev file xcompmgr
 )
 
 install_apt_packages() {
@@ -35,11 +35,19 @@ install_apt_packages() {
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
-  # The 32-bit Wine cannot run on this kernel and breaks the wine launcher.
-  if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q 'install ok installed'; then
-    echo "wine32 is installed; remove it (apt-get remove wine32): only wine64 works here" >&2
-    exit 1
+}
+
+# The i686 build is the product; Wine runs it through WoW64 with Debian's
+# wine32 (multiarch), which needs a kernel that runs 32-bit code.
+install_wine32() {
+  dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' && return
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    log "adding the i386 architecture"
+    as_root dpkg --add-architecture i386
   fi
+  log "installing wine32:i386"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine32:i386
 }
 
 # Debian's source package of libjpeg-turbo, fetched once through a deb-src
@@ -100,7 +108,11 @@ build_gtest() {
 }
 
 install_apt_packages
-for t in x86_64 i686; do build_libjpeg "$t"; done
-build_gtest x86_64
+if "$here/kernel-runs-i386.sh"; then
+  install_wine32
+else
+  log "this kernel cannot run 32-bit code: the i686 tiers will be skipped"
+fi
+for t in x86_64 i686; do build_libjpeg "$t"; build_gtest "$t"; done
 "$here/wine-template.sh"
 log "ready: $DEPS_DIR"

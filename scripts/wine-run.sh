@@ -6,7 +6,9 @@
 #   scripts/wine-run.sh program.exe [args...]
 #
 # Environment:
-#   WINE_RUN_DISPLAY=1        start a private Xvfb for the run
+#   WINE_RUN_DISPLAY=1        start a private Xvfb for the run, with a
+#                             compositing manager (xcompmgr), so layered
+#                             windows are alpha-blended as Windows does
 #   WINE_RUN_DISPLAY=inherit  use the caller's $DISPLAY (a person watching)
 #                             (otherwise: no display at all)
 #   WINE_RUN_UNMANAGED=1      Wine places and hides the windows itself (see below)
@@ -31,10 +33,11 @@ cp -a "$template/." "$prefix/"
 # prefix's "Shell Folders" values while doing it.
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-xvfb_pid=
+xvfb_pid= compositor_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
+  [ -n "$compositor_pid" ] && kill "$compositor_pid" 2>/dev/null && wait "$compositor_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ "$keep" = 1 ] || rm -rf "$prefix"
 }
@@ -57,11 +60,13 @@ fi
 
 if [ "${WINE_RUN_DISPLAY:-0}" = 1 ]; then
   fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp +extension Composite 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
   read -r -t 30 num <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
   rm -f "$fifo"
   export DISPLAY=":$num"
+  xcompmgr >/dev/null 2>&1 &
+  compositor_pid=$!
 elif [ "${WINE_RUN_DISPLAY:-0}" != inherit ]; then
   unset DISPLAY
 fi

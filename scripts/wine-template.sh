@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Prepares the template Wine prefix that every Windows test run copies:
 # fonts for the window's Chinese texts, no crash dialogs. Rebuilt only when
-# Wine or this script changes.
+# Wine, wine32 or this script changes: with wine32 installed, Wine cannot
+# start any program in a prefix made without it (its syswow64 is empty).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/deps-dir.sh"
 
 template="$DEPS_DIR/wine-template"
-stamp="$(wine --version 2>/dev/null) $(sha256sum "$0" | cut -c1-16)"
+wine32=$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null || true)
+stamp="$(wine --version 2>/dev/null) wine32:${wine32:-none} $(sha256sum "$0" | cut -c1-16)"
 if [ -f "$template/.stamp" ] && [ "$(cat "$template/.stamp")" = "$stamp" ]; then exit 0; fi
 
 echo "[setup] preparing the template Wine prefix"
