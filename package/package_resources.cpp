@@ -20,20 +20,36 @@ bool FileExists(const std::wstring& path) {
 
 std::string Quoted(const std::wstring& path) { return "\"" + win::Utf8FromWide(path) + "\""; }
 
-std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
-  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) win::ThrowSystemError("Cannot open file " + Quoted(path));
+// The whole content of an open file, read from its start.
+std::vector<uint8_t> ReadWholeFile(HANDLE file, const std::wstring& path) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) win::ThrowSystemError("Cannot read file " + Quoted(path));
+  if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+    win::ThrowSystemError("Cannot read file " + Quoted(path));
+  }
   if (size.QuadPart > 0x7fffffff) throw Error("File " + Quoted(path) + " is too large");
   std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
   DWORD read = 0;
-  if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+  if (!bytes.empty() && (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
                          read != bytes.size())) {
     win::ThrowSystemError("Cannot read file " + Quoted(path));
   }
   return bytes;
+}
+
+// Replaces `fileName` by a new file holding the SETUPINI bytes and returns
+// it, still open with `access`; others may share it as `share` allows.
+win::UniqueFile WriteConfigResource(const std::wstring& fileName, DWORD access, DWORD share) {
+  const std::span<const uint8_t> bytes = OwnResource(kConfigResource);
+  if (FileExists(fileName)) DeleteFileW(fileName.c_str());  // a failure shows in the create below
+  win::UniqueFile file(
+      CreateFileW(fileName.c_str(), access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) win::ThrowSystemError("Cannot create file " + Quoted(fileName));
+  DWORD written = 0;
+  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size()) {
+    win::ThrowSystemError("Cannot write file " + Quoted(fileName));
+  }
+  return file;
 }
 
 HMODULE packageModule = nullptr;
@@ -71,31 +87,21 @@ std::wstring ExecutableFolder() {
   return path;
 }
 
-void SaveConfigResource(const std::wstring& fileName) {
-  const std::span<const uint8_t> bytes = OwnResource(kConfigResource);
-  if (FileExists(fileName)) DeleteFileW(fileName.c_str());  // a failure shows in the create below
-  win::UniqueFile file(CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) win::ThrowSystemError("Cannot create file " + Quoted(fileName));
-  DWORD written = 0;
-  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-      written != bytes.size()) {
-    win::ThrowSystemError("Cannot write file " + Quoted(fileName));
-  }
-}
+void SaveConfigResource(const std::wstring& fileName) { WriteConfigResource(fileName, GENERIC_WRITE, 0); }
 
-void LoadConfigFile(const std::wstring& fileName, SetupConfig& config) {
-  if (!FileExists(fileName)) return;
-  const std::vector<uint8_t> framed = ReadWholeFile(fileName);
-  const ByteBuffer record = InflateFramed(framed);
-  std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
-}
-
-void UnpackConfigThroughTempFile(SetupConfig& config) {
+void UnpackConfigThroughTempFile(SetupConfig& config,
+                                 const std::function<void(const std::wstring&)>& betweenWriteAndRead) {
   const std::wstring temp = ExecutableFolder() + L"tmp.cx";
-  SaveConfigResource(temp);
-  LoadConfigFile(temp, config);
-  DeleteFileW(temp.c_str());
+  {
+    // Read back through the handle that wrote it, which shares neither
+    // writing nor deleting (renaming is deleting the old name): what is read
+    // is what was written, whatever happens to the folder meanwhile.
+    const win::UniqueFile file = WriteConfigResource(temp, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    if (betweenWriteAndRead) betweenWriteAndRead(temp);
+    const ByteBuffer record = InflateFramed(ReadWholeFile(file.get(), temp));
+    std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
+  }
+  DeleteFileW(temp.c_str());  // a failure is not reported
 }
 
 ByteBuffer LoadPayload() { return InflateFramed(OwnResource(kPayloadResource)); }

@@ -2,6 +2,7 @@
 // The package carried by the running executable: the RCDATA resources
 // "SETUPINI" (the framed record) and "SETUPPACK" (the framed payload).
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -26,13 +27,18 @@ std::wstring ExecutableFolder();
 // reason when the file cannot be created or written.
 void SaveConfigResource(const std::wstring& fileName);
 
-// Reads a framed record from `fileName` into `config` (up to 207160 bytes;
-// a shorter record fills only the start). A missing file changes nothing.
-void LoadConfigFile(const std::wstring& fileName, SetupConfig& config);
-
 // Start-up's passage of the record through "tmp.cx" beside the executable:
-// save, load, delete. The file stays behind only when loading fails.
-void UnpackConfigThroughTempFile(SetupConfig& config);
+// write, read back, delete. The installer runs elevated from a folder that
+// other programs of the user may write (a downloads folder), so the file is
+// held open from its creation until it has been read back, through the same
+// handle, and others may only read it meanwhile: nobody can swap the record
+// under the installer. The errors are those of SaveConfigResource and of
+// inflating the record (up to 207160 bytes are taken; a shorter record fills
+// only the start of `config`). The file stays behind only when reading it
+// back fails. `betweenWriteAndRead`, when given, runs with the file's path
+// after the bytes are written and before they are read back (tests).
+void UnpackConfigThroughTempFile(SetupConfig& config,
+                                 const std::function<void(const std::wstring&)>& betweenWriteAndRead = {});
 
 // The inflated SETUPPACK.
 ByteBuffer LoadPayload();

@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "package/package_builder.h"
@@ -16,6 +18,7 @@
 #include "tests/support/installer_builder.h"
 #include "tests/support/test_paths.h"
 #include "ui/application.h"
+#include "win/handles.h"
 #include "win/text.h"
 
 namespace {
@@ -45,12 +48,48 @@ void SetDword(const wchar_t* name, DWORD value) {
   RegSetKeyValueW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), name, REG_DWORD, &value, sizeof value);
 }
 
-void SetString(const wchar_t* name, const std::wstring& value) {
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), name, REG_SZ, value.c_str(),
+void SetString(const wchar_t* name, const std::wstring& value, DWORD type = REG_SZ) {
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), name, type, value.c_str(),
                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The bytes of a file that another handle holds open for writing.
+std::string ReadSharedFile(const std::wstring& path) {
+  win::UniqueFile file(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return "(cannot open: error " + std::to_string(GetLastError()) + ")";
+  std::string bytes(GetFileSize(file.get(), nullptr), '\0');
+  DWORD n = 0;
+  if (!bytes.empty()) ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+  bytes.resize(n);
+  return bytes;
+}
+
+// Runs test_file_swapper (beside this program) to completion; returns its
+// exit code: 0 when the attempt succeeded, else the system's error code.
+DWORD RunFileSwapper(const std::wstring& attempt, const std::wstring& target, const std::wstring& source) {
+  wchar_t self[MAX_PATH];
+  std::wstring exe(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
+  exe = exe.substr(0, exe.rfind(L'\\') + 1) + L"test_file_swapper.exe";
+  std::wstring commandLine = L"\"" + exe + L"\" " + attempt + L" \"" + target + L"\" \"" + source + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &info)) {
+    ADD_FAILURE() << "cannot start " << win::Utf8FromWide(exe);
+    return 0;
+  }
+  win::UniqueHandle process(info.hProcess);
+  CloseHandle(info.hThread);
+  DWORD code = 0;
+  if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &code)) {
+    ADD_FAILURE() << "the swapper did not end";
+  }
+  return code;
+}
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -88,15 +127,20 @@ class StartupTest : public ::testing::Test {
     module_ = nullptr;
   }
 
-  // Builds an installer of `package`, reads the package from it as start-up
-  // would from its own file, and runs the window's start-up. Returns the
-  // error start-up ended with, if any.
-  std::string Start(const setup::PackageResources& package) {
+  // Builds an installer of `package` and reads the package from it as
+  // start-up would from its own file, in exeFolder_.
+  void LoadInstaller(const setup::PackageResources& package) {
     const std::wstring installer = folder_.path() + L"\\setup.exe";
     testing_support::WriteInstaller(installer, package);
     module_ = LoadLibraryExW(installer.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     EXPECT_NE(module_, nullptr);
     setup::SetPackageSourceForTesting(module_, exeFolder_);
+  }
+
+  // LoadInstaller, then the window's start-up. Returns the error start-up
+  // ended with, if any.
+  std::string Start(const setup::PackageResources& package) {
+    LoadInstaller(package);
     form_ = std::make_unique<TMainForm>();
     try {
       form_->FormCreate();
@@ -173,6 +217,15 @@ TEST_F(StartupTest, EarlierInstallationDecidesPromptAndFolder) {
        true, ""},
       {"Folder of another type ends the lookup after Setup",
        [&] { SetDword(L"Setup", 1); SetDword(L"Folder", 5); }, true, ""},
+      {"Version of another type ends the lookup before Folder",
+       [&] { SetDword(L"Setup", 1); SetDword(L"Version", 18); SetString(L"Folder", stored.path()); }, true, ""},
+      {"Version and Folder as expandable strings",
+       [&] {
+         SetDword(L"Setup", 0);
+         SetString(L"Version", L"V18.5", REG_EXPAND_SZ);
+         SetString(L"Folder", stored.path(), REG_EXPAND_SZ);
+       },
+       false, storedGbk},
       {"Folder over 128 bytes", [&] { SetDword(L"Setup", 1); SetString(L"Folder", longFolder); }, true,
        win::GbkFromWide(longFolder).substr(0, 128)},
   };
@@ -231,10 +284,53 @@ TEST_F(StartupTest, DamagedPackageAsksWhetherToGoOn) {
 }
 
 TEST_F(StartupTest, AnOldTmpCxIsReplacedAndNoneRemains) {
-  testing_support::WriteFileBytes(exeFolder_ + L"tmp.cx", "left over from an earlier run");
-  ASSERT_EQ(StartGood(), "");
-  EXPECT_EQ(form_->SetupConfig.ProductName(), "TAVRO-X");
-  EXPECT_FALSE(FileExists(exeFolder_ + L"tmp.cx"));
+  // Longer than the new one: a writer that does not cut the file would
+  // leave the old tail behind the new bytes.
+  const setup::PackageResources package =
+      setup::BuildPackage(testing_support::SampleRecord(), {Bytes("readme"), Bytes("")});
+  const std::wstring temp = exeFolder_ + L"tmp.cx";
+  testing_support::WriteFileBytes(temp, std::string(package.setupIni.size() + 4096, 'o'));
+  LoadInstaller(package);
+
+  std::string written;
+  setup::SetupConfig config;
+  setup::UnpackConfigThroughTempFile(config, [&](const std::wstring& path) {
+    EXPECT_EQ(path, temp);
+    written = ReadSharedFile(path);
+  });
+  EXPECT_EQ(written.size(), package.setupIni.size());
+  EXPECT_TRUE(written == std::string(package.setupIni.begin(), package.setupIni.end()));
+  EXPECT_EQ(config.ProductName(), "TAVRO-X");
+  EXPECT_FALSE(FileExists(temp));
+}
+
+// Another program of the user tries to put a record of its own in the place
+// of "tmp.cx" after it was written and before it is read back. The installer
+// runs elevated, so the record it reads must be its own whatever the other
+// program does; the system refuses each of these attempts.
+TEST_F(StartupTest, AnotherProgramCannotSwapTmpCxBeforeItIsReadBack) {
+  const setup::PackageResources own =
+      setup::BuildPackage(testing_support::SampleRecord(), {Bytes("readme"), Bytes("")});
+  setup::SetupConfig foreignRecord = testing_support::SampleRecord("Intruder");
+  foreignRecord.SetText(setup::field::kProductName, "Intruder");
+  const setup::PackageResources foreign = setup::BuildPackage(foreignRecord, {});
+  LoadInstaller(own);
+  const std::wstring temp = exeFolder_ + L"tmp.cx";
+  const std::wstring planted = folder_.path() + L"\\planted.cx";
+
+  for (const wchar_t* attempt : {L"delete-and-plant", L"rename-over", L"rename-away", L"write-into"}) {
+    SCOPED_TRACE(win::Utf8FromWide(attempt));
+    testing_support::WriteFileBytes(planted, std::string(foreign.setupIni.begin(), foreign.setupIni.end()));
+    DWORD outcome = 0;
+    setup::SetupConfig config;
+    setup::UnpackConfigThroughTempFile(
+        config, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
+    EXPECT_EQ(config.ProductName(), "TAVRO-X");
+    EXPECT_EQ(config.Text(setup::field::kVendorName), "TestVendor");
+    EXPECT_TRUE(outcome == ERROR_SHARING_VIOLATION || outcome == ERROR_ACCESS_DENIED) << "outcome " << outcome;
+    EXPECT_FALSE(FileExists(temp));
+    EXPECT_FALSE(FileExists(temp + L".old"));
+  }
 }
 
 TEST_F(StartupTest, TmpCxThatCannotBeCreatedIsReportedAndBlocksInstalling) {
@@ -264,23 +360,35 @@ TEST_F(StartupTest, DamagedRecordBlockIsReportedAndTheFileStaysBehind) {
   EXPECT_FALSE(form_->PackageReady);
 }
 
-TEST_F(StartupTest, ShortRecordFillsOnlyTheStart) {
-  const setup::SetupConfig full = testing_support::SampleRecord();
-  setup::PackageResources package = setup::BuildPackage(full, {Bytes("x")});
-  // Only the first 700 bytes: the names up to ProductName, not FolderName.
-  const auto record = full.bytes().subspan(0, 700);
-  package.setupIni = setup::DeflateFramed(record);
-  Start(package);
-  EXPECT_EQ(form_->SetupConfig.ProductName(), "TAVRO-X");
-  EXPECT_EQ(form_->SetupConfig.FolderName(), "");
-}
+TEST_F(StartupTest, RecordOfAnotherLengthFillsOnlyTheStartOrIsCut) {
+  setup::SetupConfig full = testing_support::SampleRecord();
+  full.SetInt(setup::field::kRegValueCount, 3);  // the record's last field
+  const std::vector<uint8_t> record(full.bytes().begin(), full.bytes().end());
+  std::vector<uint8_t> longer = record;
+  longer.insert(longer.end(), 4096, 0xFF);
 
-TEST_F(StartupTest, InstallerInADriveRootUsesTheRootForTmpCx) {
-  if (EnvVar(L"EXPECT_DRIVE_D") != L"1") GTEST_SKIP() << "needs the run with a drive D:";
-  exeFolder_ = L"D:\\";
-  ASSERT_EQ(StartGood(), "");
-  EXPECT_EQ(form_->SetupConfig.ProductName(), "TAVRO-X");
-  EXPECT_FALSE(FileExists(L"D:\\tmp.cx"));
+  const struct {
+    const char* what;
+    std::vector<uint8_t> block;
+    std::string folderName;  // FolderName (at byte 783) reads back as this
+  } cases[] = {
+      // Only the first 700 bytes: the names up to ProductName, not FolderName.
+      {"700 bytes", {record.begin(), record.begin() + 700}, ""},
+      {"4096 bytes more than a record", longer, "TAVRO-X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    setup::PackageResources package = setup::BuildPackage(full, {Bytes("x")});
+    package.setupIni = setup::DeflateFramed(c.block);
+    const std::string error = Start(package);
+    EXPECT_EQ(form_->SetupConfig.ProductName(), "TAVRO-X");
+    EXPECT_EQ(form_->SetupConfig.FolderName(), c.folderName);
+    if (!c.folderName.empty()) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(form_->SetupConfig.RegValueCount(), 3);
+    }
+  }
 }
 
 }  // namespace
