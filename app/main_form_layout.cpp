@@ -5,6 +5,7 @@
 #include "app/control_ids.h"
 #include "app/main_form.h"
 #include "app/site.h"
+#include "app/web_address.h"
 #include "assets/resource_ids.h"
 #include "ui/image_loading.h"
 
@@ -96,7 +97,7 @@ void TMainForm::CreatePages() {
   // Blue by design; start-up gives it the grey link colour.
   suiURLLabel1.SetFont(YaHei(kBlue).Underline().Charset(ANSI_CHARSET));
   suiURLLabel1.Create(Sheet1, ctl::kSuiURLLabel1, {192, 152, 96, 17}, "“软件许可协议”");
-  suiURLLabel1.SetUrl(std::string(SiteBaseUrl) + "license.asp");
+  suiURLLabel1.SetUrl(setup::LicenseAddress(SiteBaseUrl));
   Label21.Create(Sheet1, ctl::kLabel21, {290, 152, 204, 17}, "如果您同意协议请按“同意”进行安装");
 
   // Page 2, choose folder.

@@ -36,7 +36,33 @@ class PaintCycle {
   HDC dc_;
 };
 
+// `upper`, visible, covers all of `lower` (a sibling below it).
+bool Covers(HWND upper, HWND lower) {
+  RECT top, below, both;
+  GetWindowRect(upper, &top);
+  GetWindowRect(lower, &below);
+  return (GetWindowLongW(upper, GWL_STYLE) & WS_VISIBLE) && UnionRect(&both, &top, &below) && EqualRect(&both, &top);
+}
+
+bool TakesFocus(HWND window) {
+  return (GetWindowLongW(window, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(window);
+}
+
 }  // namespace
+
+bool CanBeSeen(HWND window) {
+  if (!window || !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) return window != nullptr;
+  RECT own, client, common;
+  GetWindowRect(window, &own);
+  HWND parent = GetParent(window);
+  GetClientRect(parent, &client);
+  MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  if (!IntersectRect(&common, &own, &client)) return false;
+  for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+    if (Covers(above, window)) return false;
+  }
+  return true;
+}
 
 Control::~Control() {
   for (Control* child : children_) child->parent_ = nullptr;
@@ -245,7 +271,18 @@ std::string Control::Text() const {
 }
 
 void Control::SetVisible(bool visible) {
-  if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  if (!hwnd_) return;
+  ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  // Shown over the focused control, this one takes the focus: a key press
+  // must reach the control the user sees, never the one hidden under it.
+  HWND focus = GetFocus();
+  if (!visible || !focus || focus == hwnd_ || GetParent(focus) != GetParent(hwnd_) || !TakesFocus(hwnd_)) return;
+  for (HWND above = GetWindow(focus, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+    if (above == hwnd_) {
+      if (Covers(hwnd_, focus)) SetFocus(hwnd_);
+      return;
+    }
+  }
 }
 
 bool Control::Visible() const {

@@ -35,6 +35,12 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// Whether the user can see any part of a visible child window: false when it
+// lies wholly outside its parent's client area, or a visible sibling above
+// it covers it wholly. A control the user cannot see takes no keyboard focus,
+// so the keyboard never presses what the mouse cannot reach.
+bool CanBeSeen(HWND window);
+
 class Control {
  public:
   Control() = default;
@@ -56,7 +62,8 @@ class Control {
   std::string Text() const;
 
   // Visibility of the control itself (its own WS_VISIBLE flag): a control on
-  // a hidden page stays "visible" although nothing of it can be seen.
+  // a hidden page stays "visible" although nothing of it can be seen. A tab
+  // stop shown over the control that has the focus takes the focus.
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
   virtual void SetVisible(bool visible);

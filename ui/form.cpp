@@ -57,7 +57,8 @@ std::vector<HWND> Form::FocusOrder() const {
     for (const Control* child : c.Children()) {
       HWND h = child->Handle();
       if (!h) continue;
-      if ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) && IsWindowEnabled(h)) {
+      if ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) && IsWindowEnabled(h) &&
+          CanBeSeen(h)) {
         order.push_back(h);
       }
       self(*child, self);
@@ -110,7 +111,8 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (IsChild(Handle(), focus)) lastFocus_ = focus;
-      } else if (lastFocus_ && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)) {
+      } else if (lastFocus_ && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_) &&
+                 CanBeSeen(lastFocus_)) {
         SetFocus(lastFocus_);
       } else {
         SelectFirst();

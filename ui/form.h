@@ -35,8 +35,9 @@ class Form : public Control {
   std::function<void()> OnDestroy;
 
   // Moves the focus to the next (or previous) control in focus order: the
-  // controls in creation order, depth first, that are tab stops, visible
-  // and enabled. Returns false when no control can take it.
+  // controls in creation order, depth first, that are tab stops, visible,
+  // enabled and not out of sight (CanBeSeen). Returns false when no control
+  // can take it.
   bool SelectNext(bool backwards);
   bool SelectFirst();
 

@@ -22,6 +22,7 @@ namespace {
 
 using testing_support::CaptureSettled;
 using testing_support::Image;
+using testing_support::InkColor;
 
 constexpr int kForm = 0;  // "parent" of the controls placed on the window itself
 
@@ -53,6 +54,9 @@ COLORREF At(const Image& image, int x, int y) {
   return RGB(p.r, p.g, p.b);
 }
 
+testing_support::Rgb Rgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+COLORREF Color(testing_support::Rgb p) { return RGB(p.r, p.g, p.b); }
+
 // A bitmap's pixels, rows top-down.
 Image BitmapPixels(HGDIOBJ bitmap) {
   const SIZE size = ui::BitmapSize(bitmap);
@@ -75,6 +79,20 @@ Image BitmapPixels(HGDIOBJ bitmap) {
     image.pixels.push_back({static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
   }
   return image;
+}
+
+// What can be seen of `control` in the window's pixels (those of a capture
+// of the window): its rectangle, clipped by every container around it.
+RECT VisibleArea(HWND form, HWND control) {
+  RECT area;
+  GetWindowRect(control, &area);
+  for (HWND parent = GetParent(control); parent && parent != form; parent = GetParent(parent)) {
+    RECT clip;
+    GetWindowRect(parent, &clip);
+    IntersectRect(&area, &area, &clip);
+  }
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&area), 2);
+  return area;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -296,17 +314,6 @@ TEST_F(MainWindowTest, ControlsUseTheDesignFonts) {
     EXPECT_EQ(f.underline, font.lfUnderline != 0);
     EXPECT_EQ(f.charset, font.lfCharSet);
   }
-  // Text colours.
-  using namespace ui::color;
-  EXPECT_EQ(kGray, form_->Label1.EffectiveFont().color);
-  EXPECT_EQ(kWhite, form_->Label8.EffectiveFont().color);
-  EXPECT_EQ(kWhite, form_->Label20.EffectiveFont().color);
-  EXPECT_EQ(kBlack, form_->suiButton2.EffectiveFont().color);
-  EXPECT_EQ(kGray, form_->NameLb.EffectiveFont().color);
-  EXPECT_EQ(kBlack, form_->LabelPF.EffectiveFont().color);  // page 2's own font
-  EXPECT_EQ(kGray, form_->Label16.EffectiveFont().color);
-  EXPECT_EQ(kGray, form_->FolderEd.EffectiveFont().color);
-  EXPECT_EQ(kBlue, form_->suiURLLabel1.CurrentColor());  // until start-up greys it
 }
 
 // What each page shows once its show handler has run.
@@ -413,6 +420,29 @@ TEST_F(MainWindowTest, PicturesAndColoursOnScreen) {
 
 // Later controls lie above earlier ones: the header over the top rows of
 // the page control, Agree over Next until it is moved away.
+// A click on the licence link (the mouse's own input) opens the licence
+// page of the maker's site.
+TEST_F(MainWindowTest, TheLicenceLinkOpensTheLicencePage) {
+  ShowWindow();
+  ShowPage(1);
+  std::vector<std::string> opened;
+  form_->suiURLLabel1.OpenUrl = [&](const std::string& url) { opened.push_back(url); };
+  POINT link{form_->suiURLLabel1.Left() + 10, form_->suiURLLabel1.Top() + 8};
+  ClientToScreen(form_->Sheet1.Handle(), &link);
+  SetCursorPos(link.x, link.y);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(2u, SendInput(2, click, sizeof(INPUT)));
+  for (int i = 0; i < 250 && opened.empty(); ++i) {
+    Sleep(20);
+    app_.ProcessMessages();
+  }
+  EXPECT_EQ(std::vector<std::string>{"http://example.com/license.asp"}, opened);
+  SetCursorPos(0, 0);
+}
+
 TEST_F(MainWindowTest, StackingFollowsTheCreationOrder) {
   ShowWindow();
   ShowPage(1);
@@ -433,7 +463,8 @@ TEST_F(MainWindowTest, StackingFollowsTheCreationOrder) {
 }
 
 // The browse button's folder is filled, and an outline while the mouse is
-// on it; the link turns orange under the mouse.
+// on it; the link's text turns orange under the mouse and grey again when
+// it leaves.
 TEST_F(MainWindowTest, HoverLooks) {
   ShowWindow();
   ShowPage(2);
@@ -466,31 +497,87 @@ TEST_F(MainWindowTest, HoverLooks) {
   EXPECT_EQ(BitmapPixels(filled.get()), folderOnScreen());
 
   ShowPage(1);
-  form_->suiURLLabel1.SetLinkColor(ui::color::kGray);
+  form_->suiURLLabel1.SetLinkColor(ui::color::kGray);  // as start-up does
+  const RECT linkArea = VisibleArea(form_->Handle(), form_->suiURLLabel1.Handle());
+  const testing_support::Rgb page = Rgb(GetSysColor(COLOR_WINDOW));
+  auto linkOnScreen = [&] { return Color(InkColor(CaptureWindow(), linkArea, page)); };
+  // Waits (bounded) until the link is drawn in `color`; returns the colour drawn.
+  auto linkTurns = [&](COLORREF color) {
+    COLORREF drawn = linkOnScreen();
+    for (int i = 0; i < 50 && drawn != color; ++i) {
+      Sleep(20);
+      drawn = linkOnScreen();
+    }
+    return drawn;
+  };
+  EXPECT_EQ(ui::color::kGray, linkTurns(ui::color::kGray));
   POINT link{form_->suiURLLabel1.Left() + 10, form_->suiURLLabel1.Top() + 8};
   ClientToScreen(form_->Sheet1.Handle(), &link);
   SetCursorPos(link.x, link.y);
-  for (int i = 0; i < 50 && form_->suiURLLabel1.CurrentColor() == ui::color::kGray; ++i) {
-    Sleep(20);
-    app_.ProcessMessages();
-  }
-  EXPECT_EQ(ui::color::kHoverOrange, form_->suiURLLabel1.CurrentColor());
+  EXPECT_EQ(ui::color::kHoverOrange, linkTurns(ui::color::kHoverOrange));
+  SaveArtifact(CaptureWindow(), L"page1_link_hover.png");
   SetCursorPos(0, 0);
-  for (int i = 0; i < 50 && form_->suiURLLabel1.CurrentColor() != ui::color::kGray; ++i) {
-    Sleep(20);
-    app_.ProcessMessages();
-  }
-  EXPECT_EQ(ui::color::kGray, form_->suiURLLabel1.CurrentColor());
+  EXPECT_EQ(ui::color::kGray, linkTurns(ui::color::kGray));
 }
 
-TEST_F(MainWindowTest, ScreenshotsOfEveryPage) {
-  form_->suiURLLabel1.SetLinkColor(ui::color::kGray);  // as start-up does
+// Each page as drawn: the header blue behind the white header texts, the
+// page's texts in their colours on the window colour, the buttons' black
+// captions (grey on the disabled Cancel). The colour of a text is read from
+// the screen's pixels, not from the font asked for. A screenshot of each
+// page is kept (page<N>.png), and of the whole screen.
+TEST_F(MainWindowTest, EveryPageOnScreen) {
+  using namespace ui::color;
+  constexpr COLORREF kDisabledText = RGB(160, 160, 160);
+  struct Ink {
+    int id;
+    COLORREF color;
+  };
+  struct Look {
+    int page;
+    std::vector<Ink> inks;
+  };
+  const std::vector<Ink> header = {{ctl::kLabel8, kWhite}, {ctl::kLabel12, kWhite}, {ctl::kLabel20, kWhite},
+                                   {ctl::kLabel1, kGray}};
+  const Look looks[] = {
+      {0, {{ctl::kLabel10, kGray}, {ctl::kNameLb, kGray}, {ctl::kIntroLb, kGray}, {ctl::kLabel7, kGray},
+           {ctl::kSuiButton2, kBlack}, {ctl::kSuiButton3, kBlack}}},
+      // The link is grey (the design's blue is replaced at start-up).
+      {1, {{ctl::kLabel19, kGray}, {ctl::kSuiURLLabel1, kGray}, {ctl::kLabel21, kGray}, {ctl::kSuiButton1, kBlack}}},
+      // The page's font is black, but its label and edit box are grey.
+      {2, {{ctl::kLabel16, kGray}, {ctl::kFolderEd, kGray}}},
+      {3, {{ctl::kLabel2, kGray}, {ctl::kLabel17, kGray}, {ctl::kFolderLb, kGray}}},
+      {4, {{ctl::kWorkLb, kGray}, {ctl::kFNameLb, kGray}, {ctl::kSuiButton3, kDisabledText}}},
+      {5, {{ctl::kLabel4, kGray}, {ctl::kLabel6, kGray}, {ctl::kSuiButton3, kBlack}}},
+  };
+
+  form_->suiURLLabel1.SetLinkColor(kGray);  // as start-up does
   ShowWindow();
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SaveArtifact(CaptureSettled(screen), L"screen.png");
-  for (int page = 0; page < 6; ++page) {
-    ShowPage(page);
-    SaveArtifact(CaptureWindow(), L"page" + std::to_wstring(page) + L".png");
+  HWND form = form_->Handle();
+  const COLORREF page = GetSysColor(COLOR_WINDOW);
+  for (const Look& look : looks) {
+    SCOPED_TRACE("page " + std::to_string(look.page));
+    ShowPage(look.page);
+    const Image shot = CaptureWindow();
+    SaveArtifact(shot, L"page" + std::to_wstring(look.page) + L".png");
+    EXPECT_EQ(kHeaderBlue, At(shot, 300, 40));
+    EXPECT_EQ(kHeaderBlue, At(shot, 5, 75));
+    EXPECT_EQ(page, At(shot, 1 + 20, 60 + 100));
+    std::vector<Ink> inks = header;
+    inks.insert(inks.end(), look.inks.begin(), look.inks.end());
+    for (const Ink& ink : inks) {
+      SCOPED_TRACE(ctl::NameOf(ink.id));
+      HWND control = FindControl(form, ink.id);
+      const RECT area = VisibleArea(form, control);
+      // Texts on the header lie on its blue; a button's caption and an edit
+      // box's text lie inside a rim, on a face lighter than any caption.
+      const bool rimmed = (ink.id >= ctl::kSuiButton1 && ink.id <= ctl::kSuiButton4) || ink.id == ctl::kFolderEd;
+      const COLORREF background = rimmed ? kWhite : GetParent(control) == form_->Panel1.Handle() ? kHeaderBlue : page;
+      RECT inside = area;
+      if (rimmed) InflateRect(&inside, -3, -3);
+      EXPECT_EQ(ink.color, Color(InkColor(shot, inside, Rgb(background))));
+    }
   }
 }
 

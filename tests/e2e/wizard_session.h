@@ -154,13 +154,40 @@ inline std::string BoxMismatches(const Box& box, std::wstring_view caption, std:
   return out;
 }
 
+// The box in full against the message-box flags it was asked with: its
+// caption and text, the buttons and the default button, the icon, and the
+// modality (application-modal: owned by the application's window, not
+// above every other window); the mismatches.
+inline std::string FlagsMismatches(const Box& box, std::wstring_view caption, std::string_view gbkText, UINT flags) {
+  std::vector<int> buttons;
+  switch (flags & MB_TYPEMASK) {
+    case MB_OK: buttons = {IDOK}; break;
+    case MB_OKCANCEL: buttons = {IDOK, IDCANCEL}; break;
+    case MB_YESNO: buttons = {IDYES, IDNO}; break;
+    case MB_YESNOCANCEL: buttons = {IDYES, IDNO, IDCANCEL}; break;
+    default: throw setup::Error("FlagsMismatches: buttons of type " + std::to_string(flags & MB_TYPEMASK));
+  }
+  const size_t defaultIndex = (flags & MB_DEFMASK) / MB_DEFBUTTON2;
+  std::string out = BoxMismatches(box, caption, gbkText, buttons, buttons.at(defaultIndex));
+  const UINT icon = MessageBoxIcon(box.window);
+  if (icon != (flags & MB_ICONMASK)) out += "icon " + std::to_string(icon) + "\n";
+  HWND owner = GetWindow(box.window, GW_OWNER);
+  if (!owner || ClassName(owner) != L"TApplication") out += "not owned by the application's window\n";
+  if (GetWindowLongW(box.window, GWL_EXSTYLE) & WS_EX_TOPMOST) out += "above every window (system-modal)\n";
+  return out;
+}
+
 // Cancel asks with the wizard's caption, No being the default.
 inline std::string QuitQuestionMismatches(const Box& box) {
-  return BoxMismatches(box, L" TAVRO", kQuitQuestion, {IDYES, IDNO}, IDNO);
+  return FlagsMismatches(box, L" TAVRO", kQuitQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
 }
 // A close request asks with the system's confirmation box instead.
 inline std::string CloseQuestionMismatches(const Box& box) {
-  return BoxMismatches(box, L"Confirm", kQuitQuestion, {IDYES, IDNO}, IDYES);
+  return FlagsMismatches(box, L"Confirm", kQuitQuestion, MB_YESNO | MB_ICONQUESTION);
+}
+// The folder page's notices.
+inline std::string FolderNoticeMismatches(const Box& box, std::string_view gbkText) {
+  return FlagsMismatches(box, L" TAVRO", gbkText, MB_OK | MB_ICONEXCLAMATION);
 }
 inline std::string NoticeMismatches(const Box& box, std::string_view gbkText) {
   return BoxMismatches(box, L" TAVRO", gbkText, {IDOK}, IDOK);

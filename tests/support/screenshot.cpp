@@ -1,5 +1,8 @@
 #include "screenshot.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "base/error.h"
 #include "test_paths.h"
 #include "win/handles.h"
@@ -75,6 +78,24 @@ Image CaptureSettled(const RECT& area, DWORD timeoutMs) {
     last = std::move(next);
   }
   return last;
+}
+
+Rgb InkColor(const Image& image, const RECT& area, Rgb background) {
+  Rgb ink = background;
+  int most = 0;
+  const int left = std::max(0, static_cast<int>(area.left)), right = std::min(image.width, static_cast<int>(area.right));
+  const int top = std::max(0, static_cast<int>(area.top)), bottom = std::min(image.height, static_cast<int>(area.bottom));
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const Rgb p = image.at(x, y);
+      const int unlike = std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b);
+      if (unlike > most) {
+        most = unlike;
+        ink = p;
+      }
+    }
+  }
+  return ink;
 }
 
 void SavePng(const Image& image, const std::wstring& path) { WriteFileBytes(path, EncodePng(image)); }

@@ -22,6 +22,12 @@ Image CaptureWindow(HWND window);
 // finished painting), or `timeout` has passed; returns the last capture.
 Image CaptureSettled(const RECT& area, DWORD timeoutMs = 5000);
 
+// The colour of what is drawn in `area` (pixels of `image`) over a plain
+// `background`, such as a label's text: of the pixels there, the one most
+// unlike the background. Smoothed glyph edges lie between the two colours;
+// the pixels a stroke covers wholly show the text's own colour.
+Rgb InkColor(const Image& image, const RECT& area, Rgb background);
+
 // Writes `image` as a PNG file.
 void SavePng(const Image& image, const std::wstring& path);
 

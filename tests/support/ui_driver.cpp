@@ -3,9 +3,11 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/control_ids.h"
 #include "base/error.h"
+#include "screenshot.h"
 #include "win/system_error.h"
 #include "win/text.h"
 
@@ -362,6 +364,43 @@ void RequestClose(HWND window) {
   if (!PostMessageW(window, WM_CLOSE, 0, 0)) win::ThrowSystemError("cannot send the close request");
 }
 
+// --- Keyboard ---
+
+void BringToForeground(HWND window, Millis timeout) {
+  WaitUntil(
+      [&] {
+        if (GetForegroundWindow() == window) return true;
+        SetForegroundWindow(window);
+        return false;
+      },
+      timeout, Describe(window) + " to become the foreground window");
+}
+
+HWND FocusedWindow(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+void PressKey(WORD virtualKey, bool shift) {
+  std::vector<INPUT> inputs;
+  const auto key = [&inputs](WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(input);
+  };
+  if (shift) key(VK_SHIFT, false);
+  key(virtualKey, false);
+  key(virtualKey, true);
+  if (shift) key(VK_SHIFT, true);
+  const UINT count = static_cast<UINT>(inputs.size());
+  if (SendInput(count, inputs.data(), sizeof(INPUT)) != count) win::ThrowSystemError("cannot send the key");
+}
+
 // --- Message boxes ---
 
 HWND FindMessageBox(DWORD pid) { return FindTopLevelWindow(pid, L"#32770"); }
@@ -383,6 +422,114 @@ MessageBoxContent ReadMessageBox(HWND box) {
   return content;
 }
 
+namespace {
+
+// The part of `image` at `left`, `top`, `width` x `height` (inside it).
+Image Crop(const Image& image, int left, int top, int width, int height) {
+  Image part{width, height, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) part.pixels.push_back(image.at(left + x, top + y));
+  }
+  return part;
+}
+
+// `icon` drawn as a static control draws it: stretched to `width` x
+// `height` at the top-left corner of a field of `background`.
+Image DrawnIcon(HICON icon, int width, int height, Rgb background) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows from the top
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  win::UniqueGdiObject bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  win::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+  if (!bitmap || !dc) win::ThrowSystemError("cannot draw an icon");
+  {
+    win::SelectGuard select(dc.get(), bitmap.get());
+    win::UniqueGdiObject brush(CreateSolidBrush(RGB(background.r, background.g, background.b)));
+    const RECT all{0, 0, width, height};
+    FillRect(dc.get(), &all, static_cast<HBRUSH>(brush.get()));
+    DrawIconEx(dc.get(), 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+  }
+  GdiFlush();
+  Image image{width, height, {}};
+  const auto* p = static_cast<const uint8_t*>(bits);
+  for (int i = 0; i < width * height; ++i, p += 4) image.pixels.push_back({p[2], p[1], p[0]});
+  return image;
+}
+
+// Pixels that differ by more than a little in some colour.
+int DifferentPixels(const Image& a, const Image& b) {
+  int count = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const Rgb p = a.pixels[i], q = b.pixels[i];
+    count += std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8;
+  }
+  return count;
+}
+
+// The visible static control of a message box that shows an icon.
+HWND IconControl(HWND box) {
+  for (HWND child : ChildrenOf(box)) {
+    if (_wcsicmp(ClassName(child).c_str(), L"Static") == 0 && IsShown(child) &&
+        (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+UINT MessageBoxIcon(HWND box, Millis timeout) {
+  HWND control = IconControl(box);
+  if (!control || SendBounded(control, STM_GETICON).value_or(0) == 0) return 0;
+  struct Candidate {
+    UINT flag;
+    const wchar_t* id;
+    const char* name;
+  };
+  const Candidate candidates[] = {{MB_ICONHAND, IDI_HAND, "hand"},
+                                  {MB_ICONQUESTION, IDI_QUESTION, "question"},
+                                  {MB_ICONEXCLAMATION, IDI_EXCLAMATION, "exclamation"},
+                                  {MB_ICONASTERISK, IDI_ASTERISK, "asterisk"}};
+  // The control with a one-pixel rim, which shows the background the icon
+  // is drawn on.
+  RECT area{};
+  GetWindowRect(control, &area);
+  InflateRect(&area, 1, 1);
+  const int width = area.right - area.left - 2, height = area.bottom - area.top - 2;
+  UINT found = 0;
+  std::string counts;
+  // Until the box has painted, the screen shows something else there.
+  const bool recognised = PollUntil(
+      [&] {
+        const Image shot = CaptureScreen(area);
+        const Image icon = Crop(shot, 1, 1, width, height);
+        int fewest = width * height / 50 + 1;  // a match differs in at most 2 % of the pixels
+        counts.clear();
+        for (const Candidate& c : candidates) {
+          const Image drawn = DrawnIcon(LoadIconW(nullptr, c.id), width, height, shot.at(0, 0));
+          const int different = DifferentPixels(icon, drawn);
+          counts += std::string(counts.empty() ? "" : ", ") + c.name + " " + std::to_string(different);
+          if (different < fewest) {
+            fewest = different;
+            found = c.flag;
+          }
+        }
+        return found != 0;
+      },
+      timeout);
+  if (!recognised) {
+    throw setup::Error("the message box " + Quote(KeptText(box)) + " shows no system icon (pixels unlike each of " +
+                       std::to_string(width) + " x " + std::to_string(height) + ": " + counts + ")");
+  }
+  return found;
+}
+
 void AnswerMessageBox(HWND box, int buttonId, Millis timeout) {
   HWND button = GetDlgItem(box, buttonId);
   if (!button) {
@@ -390,6 +537,132 @@ void AnswerMessageBox(HWND box, int buttonId, Millis timeout) {
   }
   if (!PostMessageW(button, BM_CLICK, 0, 0)) win::ThrowSystemError("cannot press the message box's button");
   WaitForWindowGone(box, timeout);
+}
+
+// --- Tree views ---
+
+HWND FindChildOfClass(HWND root, std::wstring_view className) {
+  const std::wstring wanted(className);
+  for (HWND child : ChildrenOf(root)) {
+    if (_wcsicmp(ClassName(child).c_str(), wanted.c_str()) == 0) return child;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Memory in another process, for the messages of a control whose argument
+// points at memory: the system copies none of it across processes.
+class RemoteMemory {
+ public:
+  RemoteMemory(HWND window, size_t size)
+      : process_(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                             ProcessOfWindow(window))) {
+    if (!process_) win::ThrowSystemError("cannot open the process of " + Describe(window));
+    address_ = static_cast<char*>(VirtualAllocEx(process_.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                                 PAGE_READWRITE));
+    if (!address_) win::ThrowSystemError("cannot allocate memory in the process of " + Describe(window));
+  }
+  RemoteMemory(const RemoteMemory&) = delete;
+  RemoteMemory& operator=(const RemoteMemory&) = delete;
+  ~RemoteMemory() { VirtualFreeEx(process_.get(), address_, 0, MEM_RELEASE); }
+
+  char* at(size_t offset) const { return address_ + offset; }
+  void Write(size_t offset, const void* data, size_t size) const {
+    if (!WriteProcessMemory(process_.get(), at(offset), data, size, nullptr)) {
+      win::ThrowSystemError("cannot write another process's memory");
+    }
+  }
+  void Read(size_t offset, void* data, size_t size) const {
+    if (!ReadProcessMemory(process_.get(), at(offset), data, size, nullptr)) {
+      win::ThrowSystemError("cannot read another process's memory");
+    }
+  }
+
+ private:
+  win::UniqueHandle process_;
+  char* address_ = nullptr;
+};
+
+class RemoteTree {
+ public:
+  explicit RemoteTree(HWND tree) : tree_(tree), memory_(tree, sizeof(TVITEMW) + kChars * sizeof(wchar_t)) {}
+
+  HTREEITEM Next(UINT relation, HTREEITEM from) const {
+    return reinterpret_cast<HTREEITEM>(
+        SendBounded(tree_, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)).value_or(0));
+  }
+
+  std::wstring Text(HTREEITEM item) const {
+    TVITEMW request{};
+    request.mask = TVIF_TEXT | TVIF_HANDLE;
+    request.hItem = item;
+    request.pszText = reinterpret_cast<wchar_t*>(memory_.at(sizeof(TVITEMW)));
+    request.cchTextMax = kChars;
+    memory_.Write(0, &request, sizeof request);
+    std::wstring text(kChars, L'\0');
+    if (SendBounded(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(memory_.at(0))).value_or(0)) {
+      memory_.Read(sizeof(TVITEMW), text.data(), kChars * sizeof(wchar_t));
+    }
+    text.resize(wcsnlen(text.c_str(), kChars));
+    return text;
+  }
+
+  // The rectangle of the item's text in the tree's client area.
+  RECT TextRect(HTREEITEM item) const {
+    RECT rect{};
+    memory_.Write(0, &item, sizeof item);  // the message's input: the item, in the rectangle's place
+    if (SendBounded(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory_.at(0))).value_or(0)) {
+      memory_.Read(0, &rect, sizeof rect);
+    }
+    return rect;
+  }
+
+ private:
+  static constexpr int kChars = MAX_PATH;
+  HWND tree_;
+  RemoteMemory memory_;
+};
+
+}  // namespace
+
+void SelectTreeItem(HWND tree, const std::vector<std::wstring>& path, Millis timeout) {
+  const RemoteTree remote(tree);
+  HTREEITEM parent = nullptr;
+  for (const std::wstring& text : path) {
+    // Expanding fills the children in, the first time.
+    if (parent) SendBounded(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+    HTREEITEM found = nullptr;
+    std::wstring seen;
+    const bool there = PollUntil(
+        [&] {
+          seen.clear();
+          for (HTREEITEM item = parent ? remote.Next(TVGN_CHILD, parent) : remote.Next(TVGN_ROOT, nullptr); item;
+               item = remote.Next(TVGN_NEXT, item)) {
+            const std::wstring itemText = remote.Text(item);
+            if (itemText == text) {
+              found = item;
+              return true;
+            }
+            seen += (seen.empty() ? L"" : L", ") + itemText;
+          }
+          return false;
+        },
+        timeout);
+    if (!there) {
+      throw setup::Error("the tree has no item " + Quote(text) + " there; it has " + Quote(seen));
+    }
+    parent = found;
+  }
+  // A click on the item's text selects it and gives the tree the focus.
+  SendBounded(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(parent));
+  const RECT rect = remote.TextRect(parent);
+  const LPARAM centre = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  if (!PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, centre) || !PostMessageW(tree, WM_LBUTTONUP, 0, centre)) {
+    win::ThrowSystemError("cannot click the tree");
+  }
+  WaitUntil([&] { return remote.Next(TVGN_CARET, nullptr) == parent; }, timeout,
+            "the tree to select " + Quote(path.back()));
 }
 
 // --- Snapshot ---

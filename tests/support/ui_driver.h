@@ -141,6 +141,24 @@ void SetText(HWND control, std::wstring_view text);
 // A close request to a top-level window (WM_CLOSE, posted).
 void RequestClose(HWND window);
 
+// --- Keyboard ---
+//
+// Keys go through the system's input queue (SendInput), as a keyboard's do:
+// the system hands them to the control that has the focus in the
+// foreground window, and the program's own message loop sees them (its Tab
+// handling, the state of Shift). Posting key messages to a control would
+// choose the receiver for the program and skip both.
+
+// Makes the top-level `window` the foreground window, which gets the keys.
+// Throws setup::Error when it does not become so within `timeout`.
+void BringToForeground(HWND window, Millis timeout = kStepTimeout);
+// The window that has the keyboard focus in the thread of `window`;
+// nullptr when none has.
+HWND FocusedWindow(HWND window);
+// Presses and releases `virtualKey` (VK_RETURN, VK_TAB ...), with Shift held
+// down around it when `shift`. Returns once the input is queued.
+void PressKey(WORD virtualKey, bool shift = false);
+
 // --- Message boxes (the system's dialog class "#32770") ---
 
 HWND FindMessageBox(DWORD pid);
@@ -152,10 +170,30 @@ struct MessageBoxContent {
   std::vector<int> buttons;  // IDs: IDOK, IDYES, IDNO, ...
 };
 MessageBoxContent ReadMessageBox(HWND box);
+// The system icon the box shows, as its flag: MB_ICONHAND, MB_ICONQUESTION,
+// MB_ICONEXCLAMATION or MB_ICONASTERISK; 0 when it shows none. The icon is
+// recognised by its pixels: the screen area of the box's icon control
+// against each system icon drawn here, in the driver's process, on the
+// background around it. (An icon handle cannot be read across processes:
+// under Wine it is valid only in the process that loaded it.) Throws
+// setup::Error when no system icon appears there within `timeout`.
+UINT MessageBoxIcon(HWND box, Millis timeout = kStepTimeout);
 // Presses the box's button `buttonId` (IDYES, IDNO, IDOK ...) and returns
 // once the box has closed. Throws setup::Error when the box has no such
 // button or does not close within `timeout`.
 void AnswerMessageBox(HWND box, int buttonId, Millis timeout = kStepTimeout);
+
+// --- Tree views of other programs (the shell's folder browser) ---
+
+// The first window of class `className` anywhere below `root`; nullptr when
+// there is none.
+HWND FindChildOfClass(HWND root, std::wstring_view className);
+// Selects an item of a tree view as a user clicking through it does: from
+// the top-level item whose text is path[0], each next item is the child of
+// the one before with that text, its parent expanded first; the last one
+// is clicked. Throws setup::Error naming the text that did not appear, or
+// the item that was not selected, within `timeout`.
+void SelectTreeItem(HWND tree, const std::vector<std::wstring>& path, Millis timeout = kStepTimeout);
 
 // --- Snapshot of every control ---
 
