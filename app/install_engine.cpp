@@ -59,20 +59,21 @@ bool InstallFile(const InstallInputs& in, const SetupFileEntry& entry, InstallVi
 void WriteProductKeys(const InstallInputs& in) {
   const SetupConfig& c = in.config;
   win::Registry registry(HKEY_LOCAL_MACHINE, kRegistryAccess);
-  // A key that cannot be opened shows up as a failure of its first value.
-  registry.OpenKey(in.vendorKeyPath, true);
+  // A key that cannot be opened or created ends the run with the reason of
+  // the open, before any of its values.
+  registry.OpenKeyOrThrow(in.vendorKeyPath, true);
   registry.WriteString("Site", c.Text(field::kWebSite));
   registry.WriteString("Author", c.Text(field::kAuthorName));
   registry.CloseKey();
 
-  registry.OpenKey(in.productKeyPath, true);
+  registry.OpenKeyOrThrow(in.productKeyPath, true);
   registry.WriteBool("Setup", true);
   registry.WriteString("Version", c.Text(field::kVersionText));
   registry.WriteString("Folder", c.InstallFolder());
   registry.WriteString("Date", c.Text(field::kInstallDate));
   registry.CloseKey();
 
-  registry.OpenKey(kUninstallKeyPrefix + c.ProductName(), true);
+  registry.OpenKeyOrThrow(kUninstallKeyPrefix + c.ProductName(), true);
   registry.WriteString("DisplayName", c.ProductName());
   // Quoted, so that a folder with blanks ("C:\Program Files\...") cannot
   // make the system run a different program.

@@ -35,8 +35,9 @@ struct InstallInputs {
 inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n";
 
 // Runs the whole installation. Errors it does not handle itself (writing
-// "G_ls.cx", the product's own registry values, the shell-link object, the
-// Programs-menu group) end the run and leave it as setup::Error.
+// "G_ls.cx", the product's own registry keys and values, the shell-link
+// object, the Programs-menu group) end the run and leave it as setup::Error;
+// a key that cannot be opened is reported with the system's reason.
 void InstallProduct(const InstallInputs& in, InstallView& view);
 
 // The file phase of InstallProduct alone: every file entry into the install

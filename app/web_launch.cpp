@@ -33,18 +33,22 @@ void OpenUrlInBrowser(std::string_view url) noexcept {
   }
 }
 
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName) noexcept {
+void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName,
+                      ConnectedStateQuery connectedState) noexcept {
   try {
     const std::string address = TutorialAddress(siteBaseUrl, productName);
     DWORD flags = 0;
-    using GetConnectedStateFn = BOOL(WINAPI*)(DWORD*, DWORD);
-    static const auto getConnectedState =
-        win::SystemFunction<GetConnectedStateFn>(L"wininet.dll", "InternetGetConnectedState");
-    const bool connected = getConnectedState && getConnectedState(&flags, 0) != FALSE;
+    const bool connected = connectedState && connectedState(&flags, 0) != FALSE;
     if (ConnectionAllowsTutorial(connected, flags)) OpenUrlInBrowser(address);
   } catch (...) {
     // As above: nothing is reported.
   }
+}
+
+void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName) noexcept {
+  static const auto internetGetConnectedState =
+      win::SystemFunction<ConnectedStateQuery>(L"wininet.dll", "InternetGetConnectedState");
+  OpenTutorialPage(siteBaseUrl, productName, internetGetConnectedState);
 }
 
 }  // namespace setup

@@ -1,6 +1,8 @@
 #pragma once
 // Opening web pages in the browser registered for HTML files. Nothing here
 // reports an outcome: a page that cannot be opened is silently not opened.
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -15,9 +17,16 @@ std::string HtmlBrowserPath();
 // (not quoted, not escaped). Nothing when no browser path is registered.
 void OpenUrlInBrowser(std::string_view url) noexcept;
 
+// How the machine's connection state is asked: the shape of wininet's
+// InternetGetConnectedState (flags out, reserved argument 0).
+using ConnectedStateQuery = BOOL(WINAPI*)(DWORD* flags, DWORD reserved);
+
 // The finish page's tutorial link: opens TutorialAddress(siteBaseUrl,
 // productName) once when the machine reports an internet connection through
-// a modem, a LAN or a proxy.
+// a modem, a LAN or a proxy, as wininet's InternetGetConnectedState tells.
 void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName) noexcept;
+// The same, asking `connectedState` (null: no answer, so no connection).
+void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName,
+                      ConnectedStateQuery connectedState) noexcept;
 
 }  // namespace setup

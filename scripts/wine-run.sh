@@ -15,7 +15,36 @@
 #   WINE_RUN_DRIVE_D=DIR      make DIR the prefix's drive D: (default: no D:)
 #   WINE_RUN_KEEP_PREFIX=DIR  use and keep DIR as the prefix (for a look later)
 #   ARTIFACT_DIR=DIR          handed on to the program as a Windows path
+#   WINE_RUN_NETWORK=online|offline
+#                             run in a network namespace of its own, so that
+#                             the connection state Wine reports is fixed (see
+#                             below); the program sees WINE_RUN_NETWORK, which
+#                             reads "unavailable" where no namespace could be made
 set -euo pipefail
+
+# Wine reports a connection (a LAN) when some adapter has a default gateway.
+# online: a LAN adapter (one end of a veth pair) with a gateway that nothing
+# answers behind; offline: loopback alone. Made with a user namespace too
+# where the caller may not make network namespaces by itself.
+case "${WINE_RUN_NETWORK:-}" in
+  online|offline)
+    if [ -z "${WINE_RUN_IN_NAMESPACE:-}" ]; then
+      for ns in "unshare --net" "unshare --user --map-root-user --net"; do
+        if $ns true 2>/dev/null; then WINE_RUN_IN_NAMESPACE=1 exec $ns "$0" "$@"; fi
+      done
+      echo "wine-run: no network namespace can be made here; the run keeps the machine's network" >&2
+      export WINE_RUN_NETWORK=unavailable
+    else
+      ip link set lo up 2>/dev/null || true
+      if [ "$WINE_RUN_NETWORK" = online ] && ! {
+        ip link add wr-lan type veth peer name wr-peer && ip link set wr-peer up && ip link set wr-lan up &&
+          ip addr add 192.0.2.2/24 dev wr-lan && ip route add default via 192.0.2.1
+      } 2>/dev/null; then
+        echo "wine-run: the private network cannot have a LAN here; the run is offline" >&2
+        export WINE_RUN_NETWORK=unavailable
+      fi
+    fi;;
+esac
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/deps-dir.sh"
 template="$DEPS_DIR/wine-template"

@@ -23,7 +23,7 @@ void Registry::SetRoot(HKEY root) {
   root_ = root;
 }
 
-bool Registry::OpenKey(std::string_view path, bool canCreate) {
+LSTATUS Registry::Open(std::string_view path, bool canCreate) {
   CloseKey();
   const std::wstring wide = KeyPathFromRoot(path);
   HKEY key = nullptr;
@@ -34,9 +34,15 @@ bool Registry::OpenKey(std::string_view path, bool canCreate) {
   } else {
     status = RegOpenKeyExW(root_, wide.c_str(), 0, access_, &key);
   }
-  if (status != ERROR_SUCCESS) return false;
-  key_.reset(key);
-  return true;
+  if (status == ERROR_SUCCESS) key_.reset(key);
+  return status;
+}
+
+bool Registry::OpenKey(std::string_view path, bool canCreate) { return Open(path, canCreate) == ERROR_SUCCESS; }
+
+void Registry::OpenKeyOrThrow(std::string_view path, bool canCreate) {
+  const LSTATUS status = Open(path, canCreate);
+  if (status != ERROR_SUCCESS) ThrowSystemError("Cannot open registry key " + Quoted(path), status);
 }
 
 bool Registry::ReadBool(std::string_view name) const {

@@ -24,6 +24,9 @@ class Registry {
   // Opens `path` below the root, creating missing keys when `canCreate`.
   // On failure no key is open and false is returned.
   bool OpenKey(std::string_view path, bool canCreate);
+  // The same for a key the caller cannot do without: on failure no key is
+  // open and setup::Error names the key and the system's reason.
+  void OpenKeyOrThrow(std::string_view path, bool canCreate);
   void CloseKey() { key_.reset(); }
   bool HasOpenKey() const { return key_.valid(); }
 
@@ -41,6 +44,7 @@ class Registry {
   void WriteBool(std::string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
  private:
+  LSTATUS Open(std::string_view path, bool canCreate);
   void WriteValue(std::string_view name, DWORD type, const void* data, DWORD size);
 
   HKEY root_;

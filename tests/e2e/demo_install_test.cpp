@@ -41,6 +41,15 @@ std::wstring RegString(const std::wstring& key, const wchar_t* name) {
   return text;
 }
 
+// Whether `key` exists under HKEY_LOCAL_MACHINE in the registry view `view`
+// (KEY_WOW64_64KEY or KEY_WOW64_32KEY), whatever this program's own is.
+bool KeyInView(const std::wstring& key, REGSAM view) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | view, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
 // Where each control of the window must be: parent, left, top, width and
 // height (0: sized to its text), and whether it shows on page 0.
 struct Placement {
@@ -177,6 +186,31 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
   const std::wstring uninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
   EXPECT_EQ(RegString(uninstall, L"DisplayName"), L"TAVRO-X");
   EXPECT_EQ(RegString(uninstall, L"UninstallString"), L"\"" + folder + L"\\uninstall.exe\"");
+
+  // The view they are in: a 32-bit installer's HKLM\Software is the
+  // 32-bit view, which a 64-bit reader sees under Software\Wow6432Node.
+#ifdef _WIN64
+  constexpr bool k32BitInstaller = false;
+#else
+  constexpr bool k32BitInstaller = true;
+#endif
+  const struct {
+    std::wstring key;
+    REGSAM view;
+    bool present;
+  } views[] = {
+      {L"Software\\Zentak\\TAVRO-X", KEY_WOW64_32KEY, k32BitInstaller},
+      {L"Software\\Zentak\\TAVRO-X", KEY_WOW64_64KEY, !k32BitInstaller},
+      {L"Software\\Wow6432Node\\Zentak\\TAVRO-X", KEY_WOW64_64KEY, k32BitInstaller},
+      {uninstall, KEY_WOW64_32KEY, k32BitInstaller},
+      {uninstall, KEY_WOW64_64KEY, !k32BitInstaller},
+      {L"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X", KEY_WOW64_64KEY,
+       k32BitInstaller},
+  };
+  for (const auto& v : views) {
+    EXPECT_EQ(KeyInView(v.key, v.view), v.present)
+        << win::Utf8FromWide(v.key) << (v.view == KEY_WOW64_64KEY ? " in the 64-bit view" : " in the 32-bit view");
+  }
 
   // The shortcuts: four of the table and the uninstall one; none for the
   // fifth entry beyond the count ("快捷名称").

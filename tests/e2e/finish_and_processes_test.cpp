@@ -215,14 +215,26 @@ class RegisteredBrowser {
   std::wstring folder_, exe_;
 };
 
-// Whether the machine reports a connection the wizard goes online with.
-bool Online() {
+// The network the run was given (scripts/wine-run.sh sets WINE_RUN_NETWORK):
+// "online", a LAN with a gateway; "offline", loopback alone; anything else
+// leaves the connection state to the machine.
+std::wstring GivenNetwork() { return EnvVar(L"WINE_RUN_NETWORK"); }
+
+// Whether Wine reports what the run was given, so that a network that was
+// not set up shows as such and not as a fault of the wizard.
+std::string NetworkMismatch(const std::wstring& given) {
   DWORD flags = 0;
-  return InternetGetConnectedState(&flags, 0) && (flags & (INTERNET_CONNECTION_MODEM | INTERNET_CONNECTION_LAN |
-                                                           INTERNET_CONNECTION_PROXY)) != 0;
+  const bool connected = InternetGetConnectedState(&flags, 0) != FALSE;
+  const bool lan = connected && (flags & INTERNET_CONNECTION_LAN);
+  if (lan == (given == L"online")) return "";
+  return "given " + win::Utf8FromWide(given) + ", Wine reports connected=" + std::to_string(connected) +
+         " flags=" + std::to_string(flags);
 }
 
-TEST_F(FinishTest, FinishWithTheBoxTickedOpensTheTutorialOnce) {
+TEST_F(FinishTest, FinishWithTheBoxTickedOpensTheTutorialOnlyOnline) {
+  const std::wstring network = GivenNetwork();
+  if (network != L"online" && network != L"offline") GTEST_SKIP() << "no fixed network for this run";
+  ASSERT_EQ(NetworkMismatch(network), "");
   const RegisteredBrowser browser(scratch_.path() + L"\\浏览器");
   WizardSession wizard(scratch_.path(), SmallPackage());
   InstallUpToPage5(wizard);
@@ -240,16 +252,22 @@ TEST_F(FinishTest, FinishWithTheBoxTickedOpensTheTutorialOnce) {
   const unsigned long before = Launches().Total();
   wizard.Press("suiButton3");
   wizard.ExpectEnded();
-  if (Online()) {
+  // The wizard asks the shell to start the browser before it ends, so any
+  // browser it started is counted by now.
+  if (network == L"online") {
     EXPECT_EQ(Launches().Total() - before, 1u);
     WaitUntil([&] { return !browser.Records().empty(); }, kStepTimeout, "the browser's record");
     EXPECT_EQ(browser.Records(), std::vector<std::wstring>{L"\"" + browser.exe() + L"\" http://example.com/X-jiaocheng.asp"});
   } else {
     EXPECT_EQ(Launches().Total() - before, 0u);
+    EXPECT_TRUE(browser.Records().empty());
   }
 }
 
+// Online, where a ticked box opens the page, a cleared one opens nothing.
 TEST_F(FinishTest, FinishWithTheBoxClearedOpensNothing) {
+  if (GivenNetwork() != L"online") GTEST_SKIP() << "needs the run's network online";
+  ASSERT_EQ(NetworkMismatch(L"online"), "");
   const RegisteredBrowser browser(scratch_.path() + L"\\浏览器");
   WizardSession wizard(scratch_.path(), SmallPackage());
   InstallUpToPage5(wizard);

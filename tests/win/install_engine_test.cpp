@@ -4,6 +4,7 @@
 #include "app/install_engine.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
+#include "win/system_error.h"
 #include "win/text.h"
 
 namespace {
@@ -61,6 +63,79 @@ bool KeyExists(HKEY root, const std::wstring& key) {
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Makes `key` below HKEY_LOCAL_MACHINE (created when missing) one that
+// everyone may read and delete but nobody may open to set values.
+void LockKey(const std::wstring& key) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  const win::UniqueKey guard(k);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KR;;;WD)(A;;SD;;;WD)", SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  EXPECT_EQ(RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+  LocalFree(descriptor);
+}
+
+// The reason the system gives for `code`, as the installer's messages carry it.
+std::string Reason(DWORD code) { return win::Utf8FromWide(win::SystemMessage(code)); }
+
+// The names created in one folder (files and folders, not below it), in
+// the order the file system reports them through a change notification.
+class CreationOrder {
+ public:
+  explicit CreationOrder(const std::wstring& folder)
+      : folder_(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)),
+        event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    Watch();
+  }
+  CreationOrder(const CreationOrder&) = delete;
+  CreationOrder& operator=(const CreationOrder&) = delete;
+  ~CreationOrder() {
+    DWORD bytes = 0;
+    if (CancelIoEx(folder_.get(), &overlapped_)) GetOverlappedResult(folder_.get(), &overlapped_, &bytes, TRUE);
+  }
+
+  // The names reported so far, once `count` of them are there or the wait
+  // gave up.
+  std::vector<std::wstring> Wait(size_t count) {
+    for (const DWORD deadline = GetTickCount() + 30000; names_.size() < count && GetTickCount() < deadline;) {
+      if (WaitForSingleObject(event_.get(), 100) != WAIT_OBJECT_0) continue;
+      DWORD bytes = 0;
+      if (GetOverlappedResult(folder_.get(), &overlapped_, &bytes, FALSE)) Collect(bytes);
+      Watch();
+    }
+    return names_;
+  }
+
+ private:
+  void Watch() {
+    ResetEvent(event_.get());
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = event_.get();
+    EXPECT_TRUE(ReadDirectoryChangesW(folder_.get(), buffer_, sizeof buffer_, FALSE,
+                                      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, nullptr, &overlapped_,
+                                      nullptr));
+  }
+  void Collect(DWORD bytes) {
+    for (DWORD at = 0; bytes != 0;) {
+      const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + at);
+      if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_RENAMED_NEW_NAME) {
+        names_.emplace_back(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      }
+      if (info->NextEntryOffset == 0) break;
+      at += info->NextEntryOffset;
+    }
+  }
+
+  win::UniqueFile folder_;
+  win::UniqueHandle event_;
+  OVERLAPPED overlapped_{};
+  alignas(DWORD) BYTE buffer_[16384];
+  std::vector<std::wstring> names_;
+};
 
 class InstallEngineTest : public ::testing::Test {
  protected:
@@ -209,6 +284,8 @@ TEST_F(InstallEngineTest, ExistingFilesAreReplacedAndReadOnlyOnesReported) {
   testing_support::WriteFileBytes(target_ + L"\\old.txt", "old contents, longer than the new");
   testing_support::WriteFileBytes(target_ + L"\\locked.txt", "kept");
   SetFileAttributesW((target_ + L"\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  record_.SetShortcut(0, {"Locked", 1, 1, ""});
+  record_.SetInt(setup::field::kShortcutCount, 1);
   Install({Bytes("new"), Bytes("never written"), Bytes("after")});
 
   EXPECT_EQ(ReadFileBytes(target_ + L"\\old.txt"), "new");
@@ -218,6 +295,58 @@ TEST_F(InstallEngineTest, ExistingFilesAreReplacedAndReadOnlyOnesReported) {
                                  win::GbkFromWide(target_ + L"\\locked.txt"));
   EXPECT_EQ(view_.progress, (std::vector<int>{0, 33, 66}));  // the run went on
   EXPECT_EQ(ReadFileBytes(target_ + L"\\after.txt"), "after");
+  // The shortcut to the file that could not be written is made all the same.
+  EXPECT_EQ(testing_support::ReadLink(group_ + L"\\Locked.lnk").target, target_ + L"\\locked.txt");
+}
+
+TEST_F(InstallEngineTest, EntriesWhoseFolderCannotBeMadeAreSkippedSilently) {
+  struct Case {
+    const char* what;
+    const char* relPath;
+    const wchar_t* inTheWay;  // a file planted where a folder must go
+  } cases[] = {
+      {"a file where the folder must be", "\\blocked\\in.txt", L"\\blocked"},
+      {"a name no folder may have", "\\a|b\\in.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.inTheWay) testing_support::WriteFileBytes(target_ + c.inTheWay, "planted");
+    AddFile(0, "\\before.txt");
+    AddFile(1, c.relPath);
+    AddFile(2, "\\after.txt");
+    record_.SetShortcut(0, {"Skipped", 1, 1, ""});
+    record_.SetInt(setup::field::kShortcutCount, 1);
+    view_ = RecordingView();
+    Install({Bytes("before"), Bytes("never written"), Bytes("after")});
+
+    EXPECT_EQ(view_.progress, (std::vector<int>{0, 66}));  // nothing for entry 1
+    EXPECT_TRUE(view_.errors.empty());
+    ASSERT_EQ(view_.fileNames.size(), 2u);
+    EXPECT_EQ(view_.fileNames[1].find("in.txt"), std::string::npos) << view_.fileNames[1];
+    EXPECT_FALSE(Exists(target_ + win::WideFromGbk(c.relPath)));
+    if (c.inTheWay) {
+      EXPECT_EQ(ReadFileBytes(target_ + c.inTheWay), "planted");
+    }
+    EXPECT_EQ(ReadFileBytes(target_ + L"\\after.txt"), "after");
+    // The shortcut to the skipped file is still made.
+    EXPECT_TRUE(Exists(group_ + L"\\Skipped.lnk"));
+  }
+}
+
+TEST_F(InstallEngineTest, ShortcutsInTableOrderProgramsMenuBeforeDesktop) {
+  AddFile(0, "\\TAVRO-X.exe");
+  record_.SetShortcut(0, {"Both", 0, 2, ""});
+  record_.SetShortcut(1, {"Desktop", 0, 0, ""});
+  record_.SetShortcut(2, {"Menu", 0, 1, ""});
+  record_.SetInt(setup::field::kShortcutCount, 3);
+  // The desktop is the Programs folder itself: one watch sees the group
+  // folder appear (the first Programs-menu shortcut under way) and the
+  // desktop's links, in the order they come.
+  testing_support::MoveShellFolders(programs_, programs_);
+  CreationOrder order(programs_);
+  Install({Bytes("program")});
+  EXPECT_EQ(order.Wait(3), (std::vector<std::wstring>{L"TAVRO-X", L"Both.lnk", L"Desktop.lnk"}));
+  EXPECT_EQ(Names(group_), L"Both.lnk|Menu.lnk|卸载TAVRO-X.lnk");
 }
 
 TEST_F(InstallEngineTest, GbkNamesBecomeTheRightUnicodeNames) {
@@ -238,15 +367,18 @@ TEST_F(InstallEngineTest, GbkNamesBecomeTheRightUnicodeNames) {
 TEST_F(InstallEngineTest, ExtraRegistryValuesEachFromTheirOwnRoot) {
   const setup::SetupRegValueEntry entries[] = {
       {"Flag", 0, "\\Software\\TestExtra\\A", 0, 1, "", 0},
+      {"Dropped", 0, "\\Software\\TestExtra\\Locked", 1, 0, "lost", 0},  // cannot be opened
       {"Name", 1, "\\Software\\TestExtra\\B", 1, 0, "青岚星", 0},
       {"Count", 0, "Software\\TestExtra\\C", 2, 0, "", -7},  // no backslash: still from the root
       {"Nothing", 0, "\\Software\\TestExtra\\D", 3, 0, "", 0},
       {"Bad", 0, "\\Software\\TestExtra\\E", 2, 0, "", 1},
   };
-  for (int i = 0; i < 5; ++i) record_.SetRegValue(i, entries[i]);
-  record_.SetInt(setup::field::kRegValueCount, 4);  // the fifth is beyond the count
+  for (int i = 0; i < 6; ++i) record_.SetRegValue(i, entries[i]);
+  record_.SetInt(setup::field::kRegValueCount, 5);  // the sixth is beyond the count
+  LockKey(L"Software\\TestExtra\\Locked");
   Install({});
   EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\A", L"Flag"), 1u);
+  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\Locked", L"Dropped"), L"<none>");
   EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, L"Software\\TestExtra\\B", L"Name"), L"青岚星");
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\B"));
   EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\C", L"Count"), static_cast<DWORD>(-7));
@@ -291,6 +423,49 @@ TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {
   }
   EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO|X");
+}
+
+TEST_F(InstallEngineTest, AProductKeyThatCannotBeOpenedEndsTheRunWithItsReason) {
+  const std::wstring vendor = L"Software\\TestVendor";
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* key;  // as the message names it
+    DWORD reason;
+    bool vendorWritten, productWritten;
+  } cases[] = {
+      {"vendor key locked", [&] { LockKey(vendor); }, "\"\\Software\\TestVendor\"", ERROR_ACCESS_DENIED, false, false},
+      {"product key below a volatile vendor key",
+       [&] {
+         HKEY k = nullptr;
+         ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, vendor.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                   nullptr, &k, nullptr),
+                   ERROR_SUCCESS);
+         RegCloseKey(k);
+       },
+       "\"\\Software\\TestVendor\\TAVRO-X\"", ERROR_CHILD_MUST_BE_VOLATILE, true, false},
+      {"uninstall entry locked", [&] { LockKey(kUninstallKey); },
+       "\"\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X\"", ERROR_ACCESS_DENIED, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CleanRegistry();
+    c.prepare();
+    view_ = RecordingView();
+    try {
+      Install({});
+      ADD_FAILURE() << "no error";
+    } catch (const setup::Error& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find(c.key), std::string::npos) << text;
+      EXPECT_NE(text.find(Reason(c.reason)), std::string::npos) << text;
+      EXPECT_EQ(text.find(Reason(ERROR_INVALID_HANDLE)), std::string::npos) << text;
+    }
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, vendor, L"Site") != L"<none>", c.vendorWritten);
+    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, vendor + L"\\TAVRO-X", L"Setup") == 1u, c.productWritten);
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), L"<none>");
+    EXPECT_EQ(Names(group_), L"");  // the run ended before the shortcuts
+  }
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ TEST_F(ProcessWalk, EndsEveryProcessOfTheExactNameOnly) {
 
   setup::TerminateProcessesNamed(setup::kProductProcessName);
 
+  // Termination is asynchronous: the survivors are looked at once the
+  // ended processes are gone.
   EXPECT_EQ(first.ExitCodeAfterEnd(), kEndedByWalk);
   EXPECT_EQ(second.ExitCodeAfterEnd(), kEndedByWalk);
   for (const Child* survivor : {&otherCase, &suffix, &prefix, &updater}) {
@@ -114,8 +116,14 @@ TEST_F(ProcessWalk, EndsEveryProcessOfTheExactNameOnly) {
 
 TEST_F(ProcessWalk, NoMatchingProcessChangesNothing) {
   Child& other = Start(L"other.exe");
+  // Termination is asynchronous: a marker ended by one more walk after the
+  // two under test shows, once it is gone, that a termination they asked
+  // for by mistake has had as long to take effect.
+  Child& marker = Start(L"walk-marker.exe");
   setup::TerminateProcessesNamed(setup::kProductProcessName);
   setup::TerminateProcessesNamed(setup::kUpdaterProcessName);
+  setup::TerminateProcessesNamed("walk-marker.exe");
+  EXPECT_EQ(marker.ExitCodeAfterEnd(), kEndedByWalk);
   EXPECT_TRUE(other.Running());
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/web_address.h"
 #include "tests/support/process_checks.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
@@ -87,6 +86,17 @@ class WebLaunchTest : public ::testing::Test {
     return records;
   }
 
+  // Removes what the stand-in browser recorded so far.
+  void RemoveRecords() const {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW((browserFolder_ + L"\\*.log").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+      DeleteFileW((browserFolder_ + L"\\" + data.cFileName).c_str());
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+
   static LaunchCounter launches_;
   ScratchFolder scratch_{L"web"};
   const std::wstring browserFolder_ = scratch_.path() + L"\\浏览器";
@@ -145,21 +155,59 @@ TEST_F(WebLaunchTest, NothingStartsWithoutARegisteredBrowser) {
   EXPECT_EQ(launches_.Total() - before, 0u);
 }
 
+// The connection state the stand-in for InternetGetConnectedState reports,
+// and the reserved argument it was last asked with.
+struct ConnectionState {
+  BOOL connected;
+  DWORD flags;
+};
+ConnectionState reportedState;
+DWORD askedReserved = 0xDEAD;
+
+BOOL WINAPI ReportConnectionState(DWORD* flags, DWORD reserved) {
+  askedReserved = reserved;
+  *flags = reportedState.flags;
+  return reportedState.connected;
+}
+
 TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
   command_.Set(L"\"" + browser_ + L"\" \"%1\"");
-  DWORD flags = 0;
-  const bool connected = InternetGetConnectedState(&flags, 0) != FALSE;
-  const bool online = setup::ConnectionAllowsTutorial(connected, flags);
-  RecordProperty("online", online ? "yes" : "no");
-
-  const unsigned long before = launches_.Total();
-  setup::OpenTutorialPage(kSite, "TAVRO-青岚星 TAVRO-X");
-  EXPECT_EQ(launches_.Total() - before, online ? 1u : 0u) << "connected=" << connected << " flags=" << flags;
-  if (online) {
-    const std::vector<std::wstring> records = WaitForRecords(1);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0], L"\"" + browser_ + L"\" http://www.example.com/青岚星 X-jiaocheng.asp");
+  const struct Case {
+    const char* what;
+    ConnectionState state;
+    bool opens;
+  } cases[] = {
+      {"modem", {TRUE, INTERNET_CONNECTION_MODEM}, true},
+      {"LAN", {TRUE, INTERNET_CONNECTION_LAN}, true},
+      {"proxy", {TRUE, INTERNET_CONNECTION_PROXY}, true},
+      {"LAN through a proxy", {TRUE, INTERNET_CONNECTION_LAN | INTERNET_CONNECTION_PROXY}, true},
+      {"LAN, with other flags", {TRUE, INTERNET_CONNECTION_LAN | INTERNET_RAS_INSTALLED}, true},
+      {"connected, none of the three", {TRUE, INTERNET_RAS_INSTALLED | INTERNET_CONNECTION_CONFIGURED}, false},
+      {"connected, no flags", {TRUE, 0}, false},
+      {"not connected, LAN flag set", {FALSE, INTERNET_CONNECTION_LAN}, false},
+      {"offline", {FALSE, INTERNET_RAS_INSTALLED | INTERNET_CONNECTION_OFFLINE}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reportedState = c.state;
+    askedReserved = 0xDEAD;
+    const unsigned long before = launches_.Total();
+    setup::OpenTutorialPage(kSite, "TAVRO-青岚星 TAVRO-X", ReportConnectionState);
+    EXPECT_EQ(askedReserved, 0u);
+    EXPECT_EQ(launches_.Total() - before, c.opens ? 1u : 0u);
+    if (c.opens) {
+      const std::vector<std::wstring> records = WaitForRecords(1);
+      EXPECT_EQ(records, std::vector<std::wstring>{L"\"" + browser_ + L"\" http://www.example.com/青岚星 X-jiaocheng.asp"});
+      RemoveRecords();
+    }
   }
+}
+
+TEST_F(WebLaunchTest, NoConnectionQueryOpensNothing) {
+  command_.Set(L"\"" + browser_ + L"\" \"%1\"");
+  const unsigned long before = launches_.Total();
+  setup::OpenTutorialPage(kSite, "TAVRO-X", nullptr);
+  EXPECT_EQ(launches_.Total() - before, 0u);
 }
 
 }  // namespace
