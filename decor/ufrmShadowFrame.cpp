@@ -114,6 +114,29 @@ void TFormShadow::OwnerPosChanging(const WINDOWPOS& pos) {
   if (!handle_) return;
   if (!IsNormal(ownerForm_) || (pos.flags & SWP_HIDEWINDOW))
     SetWindowPos(handle_, ownerForm_, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+  else if ((pos.flags & SWP_SHOWWINDOW) && !IsWindowVisible(ownerForm_))
+    ShowAheadOfOwner(pos);
+}
+
+// Shows the shadow in its place just before the hidden owner form shows.
+// Under Wine's X11 driver a window that the X server exposes is raised in
+// the Windows Z-order above every window overlapping the exposed area, and
+// a compositing manager (or a per-pixel-alpha visual) makes the X server
+// expose a newly shown window whole, also where windows above it cover it.
+// Shown after its owner, the shadow would be exposed last and rank above the
+// owner form; shown first, the owner's exposure comes last and puts the
+// owner back directly above its shadow.
+void TFormShadow::ShowAheadOfOwner(const WINDOWPOS& pos) {
+  if (!active_ || dirty_ || IsWindowVisible(handle_)) return;
+  const RECT owner = WindowRect(ownerForm_);
+  const int x = (pos.flags & SWP_NOMOVE) ? owner.left : pos.x;
+  const int y = (pos.flags & SWP_NOMOVE) ? owner.top : pos.y;
+  const int width = (pos.flags & SWP_NOSIZE) ? owner.right - owner.left : pos.cx;
+  const int height = (pos.flags & SWP_NOSIZE) ? owner.bottom - owner.top : pos.cy;
+  // A picture for another size is redrawn and shown after the change.
+  if (bitmap_.width() != ShadowBitmapExtent(width) || bitmap_.height() != ShadowBitmapExtent(height)) return;
+  SetWindowPos(handle_, ownerForm_, x - ShadowMargin + ShadowOffset, y - ShadowMargin + ShadowOffset,
+               bitmap_.width(), bitmap_.height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 
 void TFormShadow::OwnerPosChanged(const WINDOWPOS& pos) {

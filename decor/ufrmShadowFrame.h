@@ -13,6 +13,8 @@
 //           minimised nor maximised;
 //   hidden  otherwise. Hiding the owner hides the shadow, showing the owner
 //           shows it again; a detached shadow is hidden too.
+// When the owner shows, the shadow shows just before it, so that Wine keeps
+// the owner above it.
 // The picture itself is made by decor/shadow_pixels.h.
 #include <windows.h>
 
@@ -60,6 +62,7 @@ class TFormShadow {
 
   LRESULT OwnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void OwnerPosChanging(const WINDOWPOS& pos);
+  void ShowAheadOfOwner(const WINDOWPOS& pos);
   void OwnerPosChanged(const WINDOWPOS& pos);
   void OwnerDestroyed();
   void RebuildShadow();

@@ -153,13 +153,17 @@ class ShadowWindow : public testing::Test {
   //
   // Checked right after the change, before messages are pumped again: the
   // shadow acts synchronously, inside the form's own position messages.
-  // Later, under Wine on Xvfb, the X server reports the shadow's
-  // per-pixel-alpha window exposed also where the form covers it (such
-  // windows are drawn off-screen where the Composite extension exists), and
-  // Wine's X11 driver answers an expose by raising the exposed window above
-  // the windows it overlaps in the Windows Z-order. X keeps the right
-  // stacking, so the screen is right, and the form's next position change
-  // puts the shadow back below it.
+  // Later, under Wine on Xvfb, the X server reports a newly shown window
+  // exposed also where other windows cover it (windows are drawn off-screen
+  // under the compositing manager), and Wine's X11 driver answers an expose
+  // by raising the exposed window above the windows it overlaps in the
+  // Windows Z-order. A form that shows is exposed after its shadow, which
+  // shows just ahead of it, and so ends up above it again (the end-to-end
+  // tests check that from another process). A shadow that shows while its
+  // form stays on screen (switched on again, or coming back with a form
+  // restored from the minimised or maximised state) ranks above the form
+  // until the form's next position change. X keeps the right stacking all
+  // along, so the screen is right.
   void ExpectFollowing(const char* when) {
     SCOPED_TRACE(when);
     const HWND shadow = shadow_->Handle();
