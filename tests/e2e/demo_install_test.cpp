@@ -138,8 +138,12 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
     EXPECT_EQ(c.parentName, p.parent);
     EXPECT_EQ(c.rect.left, p.left);
     EXPECT_EQ(c.rect.top, p.top);
-    if (p.width) EXPECT_EQ(c.rect.right - c.rect.left, p.width);
-    if (p.height) EXPECT_EQ(c.rect.bottom - c.rect.top, p.height);
+    if (p.width) {
+      EXPECT_EQ(c.rect.right - c.rect.left, p.width);
+    }
+    if (p.height) {
+      EXPECT_EQ(c.rect.bottom - c.rect.top, p.height);
+    }
     EXPECT_EQ(c.shown, p.shownAtStart);
   }
   EXPECT_EQ(Text(Control(main, "NameLb")), L"TAVRO-X");
