@@ -1,21 +1,15 @@
-// Program entry of the installer: the application object, the one window,
-// its start-up handler and the message loop.
-#include <windows.h>
+// The wizard as a program: the application object, the one window, its
+// start-up handler and the message loop.
+#include "wizard/wizard_main.h"
 
 #include <memory>
 
-#include "app/main_form.h"
 #include "ui/application.h"
+#include "wizard/main_form.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // Before anything else loads: DLLs come from the system folder only, so a
-  // DLL planted beside the installer (say in a downloads folder) is never
-  // loaded.
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  // The installation blocks the window by design; this keeps Windows from
-  // swapping it for a "not responding" ghost meanwhile.
-  DisableProcessWindowsGhosting();
+namespace setup {
 
+int WizardMain(HMODULE module) {
   ui::Application app;
   if (!app.Guard([&] { app.Initialize(); })) return 1;
   {
@@ -24,8 +18,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::unique_ptr<TMainForm> form;
     if (!app.Guard([&] { form = std::make_unique<TMainForm>(); })) return 1;
     // An error that ends start-up is reported here; the window still opens.
-    app.Guard([&] { form->FormCreate(); });
+    app.Guard([&] { form->FormCreate(PackageOfModule(module)); });
     app.Run(*form);
   }  // the shadow, then the window, before the application
   return 0;
 }
+
+}  // namespace setup
