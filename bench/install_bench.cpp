@@ -34,16 +34,16 @@
 #include <string>
 #include <vector>
 
-#include "app/copying_page.h"
-#include "app/install_engine.h"
-#include "app/main_form.h"
+#include "install/install_engine.h"
 #include "package/setup_config.h"
-#include "shell/folders.h"
+#include "shell/folders_win.h"
 #include "shell/path_text.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 #include "ui/application.h"
 #include "win/text.h"
+#include "wizard/copying_page.h"
+#include "wizard/main_form.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 double TimeEngine(Chunk& chunk, const Tree& tree, const std::string& root, setup::InstallView& view) {
   chunk.record->SetText(setup::field::kInstallFolder, root);
   const auto start = Clock::now();
-  setup::InstallFiles({*chunk.record, tree.payload, "", ""}, view);
+  setup::InstallFiles({*chunk.record, tree.payload, {}}, view);
   return Seconds(start);
 }
 

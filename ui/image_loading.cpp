@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "base/error.h"
+#include "win/resources.h"
 
 namespace ui {
 namespace {
@@ -76,13 +77,7 @@ win::UniqueGdiObject LoadBitmapResource(int id) {
   return win::UniqueGdiObject(static_cast<HGDIOBJ>(bitmap));
 }
 
-std::span<const uint8_t> RcDataResource(int id) {
-  HRSRC found = FindResourceW(OwnModule(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  HGLOBAL loaded = found ? LoadResource(OwnModule(), found) : nullptr;
-  const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) throw setup::Error("missing data resource " + std::to_string(id));
-  return {static_cast<const uint8_t*>(data), SizeofResource(OwnModule(), found)};
-}
+std::span<const uint8_t> RcDataResource(int id) { return win::RcData(OwnModule(), MAKEINTRESOURCEW(id)); }
 
 win::UniqueGdiObject DecodeJpeg(std::span<const uint8_t> jpeg) {
   DecodedPixels pixels;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/strings.h"
 #include "win/system_error.h"
 #include "win/text.h"
 
@@ -14,7 +15,8 @@ std::wstring KeyPathFromRoot(std::string_view path) {
   return WideFromGbk(path);
 }
 
-std::string Quoted(std::string_view name) { return "\"" + Utf8FromGbk(name) + "\""; }
+// A key or value name (GBK) as a message (UTF-8) shows it.
+std::string Quoted(std::string_view name) { return setup::Quoted(Utf8FromGbk(name)); }
 
 }  // namespace
 
@@ -23,7 +25,7 @@ void Registry::SetRoot(HKEY root) {
   root_ = root;
 }
 
-LSTATUS Registry::Open(std::string_view path, bool canCreate) {
+LSTATUS Registry::OpenKey(std::string_view path, bool canCreate) {
   CloseKey();
   const std::wstring wide = KeyPathFromRoot(path);
   HKEY key = nullptr;
@@ -38,10 +40,8 @@ LSTATUS Registry::Open(std::string_view path, bool canCreate) {
   return status;
 }
 
-bool Registry::OpenKey(std::string_view path, bool canCreate) { return Open(path, canCreate) == ERROR_SUCCESS; }
-
 void Registry::OpenKeyOrThrow(std::string_view path, bool canCreate) {
-  const LSTATUS status = Open(path, canCreate);
+  const LSTATUS status = OpenKey(path, canCreate);
   if (status != ERROR_SUCCESS) ThrowSystemError("Cannot open registry key " + Quoted(path), status);
 }
 

@@ -21,9 +21,10 @@ class Registry {
   void SetRoot(HKEY root);
   HKEY root() const { return root_; }
 
-  // Opens `path` below the root, creating missing keys when `canCreate`.
-  // On failure no key is open and false is returned.
-  bool OpenKey(std::string_view path, bool canCreate);
+  // Opens `path` below the root, creating missing keys when `canCreate`,
+  // and returns the system's status: ERROR_SUCCESS, or the reason no key is
+  // open now (the key open before is closed either way).
+  [[nodiscard]] LSTATUS OpenKey(std::string_view path, bool canCreate);
   // The same for a key the caller cannot do without: on failure no key is
   // open and setup::Error names the key and the system's reason.
   void OpenKeyOrThrow(std::string_view path, bool canCreate);
@@ -44,7 +45,6 @@ class Registry {
   void WriteBool(std::string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
  private:
-  LSTATUS Open(std::string_view path, bool canCreate);
   void WriteValue(std::string_view name, DWORD type, const void* data, DWORD size);
 
   HKEY root_;

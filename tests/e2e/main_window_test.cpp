@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/control_ids.h"
-#include "app/main_form.h"
 #include "assets/resource_ids.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 #include "ui/application.h"
 #include "ui/image_loading.h"
 #include "win/text.h"
+#include "wizard/control_ids.h"
+#include "wizard/main_form.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/control_ids.h"
+#include "wizard/control_ids.h"
 
 namespace {
 

@@ -62,7 +62,7 @@ inline bool HaveTool(const std::string& tool) { return RunCommand("command -v " 
 // The installer stub of a Windows build ("win64", "win32") beside this
 // native build; it may not be built yet.
 inline std::filesystem::path StubOfBuild(const std::string& build) {
-  return std::filesystem::path(BINARY_DIR).parent_path() / build / "app" / "setup.exe";
+  return std::filesystem::path(BINARY_DIR).parent_path() / build / "wizard" / "setup.exe";
 }
 
 // A small PE32+ image made by hand: headers (0x200 bytes), a .text section

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/control_ids.h"
 #include "base/error.h"
 #include "screenshot.h"
 #include "win/system_error.h"
 #include "win/text.h"
+#include "wizard/control_ids.h"
 
 namespace testing_support {
 namespace {

@@ -92,13 +92,13 @@ bool Responds(HWND window, Millis timeout = kMessageTimeout);
 
 // The control of window ID `id` anywhere below `root`; nullptr when none.
 HWND FindControl(HWND root, int id);
-// The window ID of a control name of app/control_ids.h; throws setup::Error
+// The window ID of a control name of wizard/control_ids.h; throws setup::Error
 // when the name is unknown.
 int ControlId(std::string_view name);
 // The control named `name` below `root`; throws setup::Error when the name
 // is unknown or no such control exists.
 HWND Control(HWND root, std::string_view name);
-// The control's name from app/control_ids.h, else "#<id>".
+// The control's name from wizard/control_ids.h, else "#<id>".
 std::string ControlName(HWND control);
 
 // The window's text. It is asked with WM_GETTEXT (edit boxes keep their text
@@ -200,7 +200,7 @@ void SelectTreeItem(HWND tree, const std::vector<std::wstring>& path, Millis tim
 struct ControlInfo {
   HWND window = nullptr;
   int id = 0;
-  std::string name;        // from app/control_ids.h, else "#<id>"
+  std::string name;        // from wizard/control_ids.h, else "#<id>"
   std::string parentName;  // likewise; the class name when it is the root
   std::wstring className;
   std::wstring text;

@@ -1,9 +1,9 @@
 #include "wizard_walk.h"
 
-#include "app/control_ids.h"
 #include "base/error.h"
 #include "screenshot.h"
 #include "win/text.h"
+#include "wizard/control_ids.h"
 
 namespace testing_support {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "app/folder_rules.h"
-#include "shell/folders.h"
+#include "shell/folders_win.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
 #include "win/text.h"
+#include "wizard/rules/folder_rules.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // window: the step and the file name take their text at 300 pixels wide,
 // the bar its position, the notice of a file that failed its caption and
 // icon.
-#include "app/copying_page.h"
+#include "wizard/copying_page.h"
 
 #include <windows.h>
 
@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/main_form.h"
 #include "ui/application.h"
 #include "win/text.h"
+#include "wizard/main_form.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Folder creation on Wine's real file system, with GBK paths.
-#include "shell/folders.h"
+#include "shell/folders_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,7 +1,7 @@
 // The installation engine against a real install folder, registry and
 // shell folders of the test prefix, with a recording stand-in for the
 // copying page.
-#include "app/install_engine.h"
+#include "install/install_engine.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -13,7 +13,6 @@
 #include "base/error.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
-#include "package/package_resources.h"
 #include "tests/support/installer_builder.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
@@ -149,11 +148,7 @@ class InstallEngineTest : public ::testing::Test {
     record_.SetText(setup::field::kInstallFolder, win::GbkFromWide(target_));
   }
 
-  void TearDown() override {
-    setup::SetPackageSourceForTesting(nullptr, L"");
-    if (module_) FreeLibrary(module_);
-    CleanRegistry();
-  }
+  void TearDown() override { CleanRegistry(); }
 
   static void CleanRegistry() {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor");
@@ -162,8 +157,8 @@ class InstallEngineTest : public ::testing::Test {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestExtra");
   }
 
-  // Packs `files` into an installer whose SETUPINI the engine copies to
-  // "G_ls.cx", then runs the engine on the inflated payload.
+  // Packs `files` with the record, then runs the engine on the inflated
+  // payload; the framed record is what it copies to "G_ls.cx".
   void Install(const std::vector<std::vector<uint8_t>>& files) {
     package_ = setup::BuildPackage(record_, files);
     Run(package_);
@@ -172,19 +167,11 @@ class InstallEngineTest : public ::testing::Test {
   // Runs the engine on a package as it is, damaged or not.
   void Run(const setup::PackageResources& package) {
     package_ = package;
-    setup::SetPackageSourceForTesting(nullptr, L"");
-    if (module_) FreeLibrary(module_);
-    const std::wstring installer = scratch_.path() + L"\\setup.exe";
-    testing_support::WriteInstaller(installer, package);
-    module_ = LoadLibraryExW(installer.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module_, nullptr);
-    setup::SetPackageSourceForTesting(module_, scratch_.path() + L"\\");
     config_ = setup::SetupConfig();
     const setup::ByteBuffer record = setup::InflateFramed(package.setupIni);
     std::copy_n(record.data(), setup::kConfigSize, config_.bytes().begin());
     payload_ = setup::InflateFramed(package.setupPack);
-    setup::InstallProduct({config_, payload_.span(), "\\Software\\TestVendor", "\\Software\\TestVendor\\TAVRO-X"},
-                          view_);
+    setup::InstallProduct({config_, payload_.span(), package_.setupIni}, view_);
   }
 
   void AddFile(int index, const std::string& relPath) { record_.SetFile(index, {relPath, 0, 1, 0, 0}); }
@@ -199,7 +186,6 @@ class InstallEngineTest : public ::testing::Test {
   setup::PackageResources package_;
   setup::SetupConfig config_;
   setup::ByteBuffer payload_;
-  HMODULE module_ = nullptr;
   RecordingView view_;
 };
 

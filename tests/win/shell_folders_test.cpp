@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "shell/shortcuts.h"
+#include "shell/shortcuts_win.h"
 #include "tests/support/test_paths.h"
 #include "win/text.h"
 

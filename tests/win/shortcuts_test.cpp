@@ -1,6 +1,6 @@
 // Shortcuts written into scratch "Desktop" and "Programs" folders of the
 // test prefix, read back through the shell's link object.
-#include "shell/shortcuts.h"
+#include "shell/shortcuts_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
 #include "package/package_builder.h"
-#include "package/package_resources.h"
+#include "package/package_source_win.h"
 #include "tests/support/installer_builder.h"
 #include "tests/support/test_paths.h"
 #include "ui/application.h"
 #include "win/handles.h"
 #include "win/text.h"
+#include "wizard/main_form.h"
 
 namespace {
 
@@ -122,19 +122,18 @@ class StartupTest : public ::testing::Test {
   void Release() {
     form_.reset();
     app_.reset();
-    setup::SetPackageSourceForTesting(nullptr, L"");
     if (module_) FreeLibrary(module_);
     module_ = nullptr;
   }
 
-  // Builds an installer of `package` and reads the package from it as
-  // start-up would from its own file, in exeFolder_.
+  // Builds an installer of `package` in exeFolder_ and takes the package
+  // from it as start-up would from its own file.
   void LoadInstaller(const setup::PackageResources& package) {
     const std::wstring installer = folder_.path() + L"\\setup.exe";
     testing_support::WriteInstaller(installer, package);
     module_ = LoadLibraryExW(installer.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     EXPECT_NE(module_, nullptr);
-    setup::SetPackageSourceForTesting(module_, exeFolder_);
+    source_ = {module_, exeFolder_};
   }
 
   // LoadInstaller, then the window's start-up. Returns the error start-up
@@ -143,7 +142,7 @@ class StartupTest : public ::testing::Test {
     LoadInstaller(package);
     form_ = std::make_unique<TMainForm>();
     try {
-      form_->FormCreate();
+      form_->FormCreate(source_);
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -159,6 +158,7 @@ class StartupTest : public ::testing::Test {
   ScratchFolder folder_{L"startup"};
   std::wstring exeFolder_;
   HMODULE module_ = nullptr;
+  setup::PackageSource source_;
   std::unique_ptr<ui::Application> app_;
   std::unique_ptr<TMainForm> form_;
   std::vector<Prompt> prompts_;
@@ -294,7 +294,7 @@ TEST_F(StartupTest, AnOldTmpCxIsReplacedAndNoneRemains) {
 
   std::string written;
   setup::SetupConfig config;
-  setup::UnpackConfigThroughTempFile(config, [&](const std::wstring& path) {
+  setup::UnpackConfigThroughTempFile(source_, config, [&](const std::wstring& path) {
     EXPECT_EQ(path, temp);
     written = ReadSharedFile(path);
   });
@@ -324,7 +324,7 @@ TEST_F(StartupTest, AnotherProgramCannotSwapTmpCxBeforeItIsReadBack) {
     DWORD outcome = 0;
     setup::SetupConfig config;
     setup::UnpackConfigThroughTempFile(
-        config, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
+        source_, config, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
     EXPECT_EQ(config.ProductName(), "TAVRO-X");
     EXPECT_EQ(config.Text(setup::field::kVendorName), "TestVendor");
     EXPECT_TRUE(outcome == ERROR_SHARING_VIOLATION || outcome == ERROR_ACCESS_DENIED) << "outcome " << outcome;

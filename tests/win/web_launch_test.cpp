@@ -1,6 +1,6 @@
 // Web launching against a stand-in browser registered for HTML files in the
 // test prefix: it records the command line it is started with.
-#include "app/web_launch.h"
+#include "wizard/web_launch.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

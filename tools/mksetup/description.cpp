@@ -4,38 +4,20 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 
 #include <toml++/toml.h>
 
 #include "base/error.h"
+#include "base/strings.h"
+#include "tools/mksetup/description_fields.h"
 #include "tools/mksetup/gbk_text.h"
 
 namespace setup {
 namespace {
 
-using Words = std::vector<std::pair<std::string_view, uint8_t>>;
-
-const Words kPlaceWords = {{"desktop", 0}, {"group", 1}, {"both", 2}};
-const Words kKindWords = {{"bool", 0}, {"string", 1}, {"integer", 2}};
-
-struct TextField {
-  std::string_view key;
-  ShortStringField field;
-  bool required;
-};
-
-const TextField kTextFields[] = {
-    {"AuthorName", field::kAuthorName, false},   {"VendorName", field::kVendorName, true},
-    {"WebSite", field::kWebSite, false},         {"CopyrightText", field::kCopyrightText, false},
-    {"VersionText", field::kVersionText, false}, {"ReleaseDate", field::kReleaseDate, false},
-    {"ProductName", field::kProductName, true},  {"FolderName", field::kFolderName, true},
-    {"CategoryText", field::kCategoryText, false}, {"IntroText", field::kIntroText, false},
-    {"InstallDate", field::kInstallDate, false}, {"SecondDate", field::kSecondDate, false},
-    {"InstallFolder", field::kInstallFolder, false},
-};
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using Words = std::span<const std::string_view>;
 
 std::string AsciiLower(std::string_view text) {
   std::string lower(text);
@@ -140,13 +122,13 @@ class TableReader {
     if (!node) return std::nullopt;
     if (allowBool && node->is_boolean()) return node->as_boolean()->get() ? 1 : 0;
     if (node->is_string()) {
-      for (const auto& [word, value] : words) {
-        if (node->as_string()->get() == word) return value;
+      for (size_t value = 0; value < words.size(); ++value) {
+        if (node->as_string()->get() == words[value]) return static_cast<uint8_t>(value);
       }
     }
     if (!node->is_integer()) {
       std::string expected;
-      for (const auto& [word, value] : words) expected += Quoted(word) + ", ";
+      for (const std::string_view word : words) expected += Quoted(word) + ", ";
       if (allowBool) expected += "true, false, ";
       Fail(key, "must be " + expected + "or a number from 0 to 255");
     }

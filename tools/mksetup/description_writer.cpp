@@ -2,38 +2,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
+#include "tools/mksetup/description_fields.h"
 #include "tools/mksetup/gbk_text.h"
 
 namespace setup {
 namespace {
 
-struct NamedText {
-  const char* key;
-  ShortStringField field;
-};
-
-const NamedText kTexts[] = {
-    {"AuthorName", field::kAuthorName},     {"VendorName", field::kVendorName},   {"WebSite", field::kWebSite},
-    {"CopyrightText", field::kCopyrightText}, {"VersionText", field::kVersionText}, {"ReleaseDate", field::kReleaseDate},
-    {"ProductName", field::kProductName},   {"FolderName", field::kFolderName},   {"CategoryText", field::kCategoryText},
-    {"IntroText", field::kIntroText},       {"InstallDate", field::kInstallDate}, {"SecondDate", field::kSecondDate},
-    {"InstallFolder", field::kInstallFolder},
-};
-
 class Writer {
  public:
-  void Text(const char* key, const std::string& gbk) {
+  void Text(std::string_view key, const std::string& gbk) {
     bool lossless = true;
     const std::string utf8 = Utf8FromGbk(gbk, &lossless);
     if (!lossless) out_ << "# " << key << " holds bytes that are not GBK; they are shown as U+FFFD\n";
     out_ << key << " = " << TomlString(utf8) << "\n";
   }
-  void Number(const char* key, int64_t value) { out_ << key << " = " << value << "\n"; }
-  void Word(const char* key, const char* word) { out_ << key << " = \"" << word << "\"\n"; }
+  void Number(std::string_view key, int64_t value) { out_ << key << " = " << value << "\n"; }
+  void Word(std::string_view key, std::string_view word) { out_ << key << " = \"" << word << "\"\n"; }
   // A byte that means yes or no: true for 1, the number otherwise.
-  void Flag(const char* key, uint8_t value) {
+  void Flag(std::string_view key, uint8_t value) {
     if (value == 1) {
       out_ << key << " = true\n";
     } else {
@@ -98,7 +87,7 @@ std::string TomlString(const std::string& text) {
 
 std::string DescribeRecord(const SetupConfig& config) {
   Writer w;
-  for (const NamedText& t : kTexts) w.Text(t.key, config.Text(t.field));
+  for (const TextField& t : kTextFields) w.Text(t.key, config.Text(t.field));
 
   const int files = EntriesInUse(config.FileCount());
   for (int i = 0; i < files; ++i) {
@@ -110,7 +99,6 @@ std::string DescribeRecord(const SetupConfig& config) {
     if (e.reserved != 0) w.Number("Reserved", e.reserved);
   }
 
-  static const char* const kPlaces[] = {"desktop", "group", "both"};
   const int shortcuts = EntriesInUse(config.ShortcutCount());
   for (int i = 0; i < shortcuts; ++i) {
     const SetupShortcutEntry e = config.Shortcut(i);
@@ -121,15 +109,14 @@ std::string DescribeRecord(const SetupConfig& config) {
     } else {
       w.Number("FileIndex", e.fileIndex);
     }
-    if (e.place <= 2) {
-      w.Word("Place", kPlaces[e.place]);
+    if (e.place < std::size(kPlaceWords)) {
+      w.Word("Place", kPlaceWords[e.place]);
     } else {
       w.Number("Place", e.place);
     }
     if (!e.arguments.empty()) w.Text("Arguments", e.arguments);
   }
 
-  static const char* const kKinds[] = {"bool", "string", "integer"};
   const int values = EntriesInUse(config.RegValueCount());
   for (int i = 0; i < values; ++i) {
     const SetupRegValueEntry e = config.RegValue(i);
@@ -137,8 +124,8 @@ std::string DescribeRecord(const SetupConfig& config) {
     w.Text("ValueName", e.valueName);
     if (e.useCurrentUser != 0) w.Flag("UseCurrentUser", e.useCurrentUser);
     w.Text("KeyPath", e.keyPath);
-    if (e.kind <= 2) {
-      w.Word("Kind", kKinds[e.kind]);
+    if (e.kind < std::size(kKindWords)) {
+      w.Word("Kind", kKindWords[e.kind]);
     } else {
       w.Number("Kind", e.kind);
     }

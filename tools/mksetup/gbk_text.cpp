@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/error.h"
+#include "base/strings.h"
 
 namespace setup {
 namespace {
@@ -59,12 +60,12 @@ size_t SequenceLength(unsigned char lead) {
 std::string CodePointName(std::string_view character) {
   Converter toUtf32("UTF-32LE", "UTF-8");
   const auto utf32 = toUtf32.Convert(character);
-  if (!utf32 || utf32->size() != 4) return "\"" + std::string(character) + "\"";
+  if (!utf32 || utf32->size() != 4) return Quoted(character);
   uint32_t cp = 0;
   for (int i = 3; i >= 0; --i) cp = cp << 8 | static_cast<unsigned char>((*utf32)[static_cast<size_t>(i)]);
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", cp);
-  return cp < 0x20 ? std::string(code) : "\"" + std::string(character) + "\" (" + code + ")";
+  return cp < 0x20 ? std::string(code) : Quoted(character) + " (" + code + ")";
 }
 
 }  // namespace

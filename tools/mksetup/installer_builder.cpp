@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/strings.h"
 #include "package/package_builder.h"
+#include "package/resource_names.h"
 #include "tools/mksetup/pe_resources.h"
 
 namespace setup {
@@ -18,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string QuotedPath(const fs::path& path) { return Quoted(path.string()); }
 std::string Reason() { return std::strerror(errno); }
 
 // Closes a descriptor when it goes.
@@ -51,8 +53,8 @@ fs::path FindSource(const fs::path& source, const fs::path& descriptionDir, cons
 }
 
 std::string FolderList(const fs::path& descriptionDir, const std::vector<fs::path>& searchDirs) {
-  std::string list = Quoted(descriptionDir.empty() ? fs::path(".") : descriptionDir);
-  for (const fs::path& dir : searchDirs) list += ", " + Quoted(dir);
+  std::string list = QuotedPath(descriptionDir.empty() ? fs::path(".") : descriptionDir);
+  for (const fs::path& dir : searchDirs) list += ", " + QuotedPath(dir);
   return list;
 }
 
@@ -61,14 +63,14 @@ std::string FolderList(const fs::path& descriptionDir, const std::vector<fs::pat
 std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
-  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) throw Error("Cannot read " + Quoted(path) + ": " + Reason());
-  if (S_ISDIR(info.st_mode)) throw Error("Cannot read " + Quoted(path) + ": it is a folder");
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
+  if (S_ISDIR(info.st_mode)) throw Error("Cannot read " + QuotedPath(path) + ": it is a folder");
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Error("Cannot read " + Quoted(path) + ": " + Reason());
+    if (n < 0) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
     if (n == 0) return bytes;
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
@@ -77,7 +79,7 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
 void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, unsigned mode) {
   std::string temporary = path.string() + ".XXXXXX";
   FileDescriptor file(::mkstemp(temporary.data()));
-  if (file.get() < 0) throw Error("Cannot create a file beside " + Quoted(path) + ": " + Reason());
+  if (file.get() < 0) throw Error("Cannot create a file beside " + QuotedPath(path) + ": " + Reason());
   try {
     for (size_t done = 0; done < bytes.size();) {
       const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
@@ -86,7 +88,7 @@ void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, un
       done += static_cast<size_t>(n);
     }
     if (::fchmod(file.get(), mode) != 0 || !file.Close()) throw Error("Cannot write " + Quoted(temporary) + ": " + Reason());
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw Error("Cannot create " + Quoted(path) + ": " + Reason());
+    if (::rename(temporary.c_str(), path.c_str()) != 0) throw Error("Cannot create " + QuotedPath(path) + ": " + Reason());
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;
@@ -110,10 +112,9 @@ std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sou
   return files;
 }
 
-std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, const SetupConfig& config,
-                                   const std::vector<std::vector<uint8_t>>& files) {
-  PackageResources package = BuildPackage(config, files);
-  return AddRcdataResources(stub, {{"SETUPINI", std::move(package.setupIni)}, {"SETUPPACK", std::move(package.setupPack)}});
+std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package) {
+  return AddRcdataResources(stub, {{kConfigResourceName, std::move(package.setupIni)},
+                                   {kPayloadResourceName, std::move(package.setupPack)}});
 }
 
 void BuildInstaller(const BuildRequest& request) {
@@ -128,9 +129,9 @@ void BuildInstaller(const BuildRequest& request) {
   PackageResources package = BuildPackage(description.config, files);
   std::vector<uint8_t> installer;
   try {
-    installer = AddRcdataResources(stub, {{"SETUPINI", std::move(package.setupIni)}, {"SETUPPACK", std::move(package.setupPack)}});
+    installer = PackInstaller(stub, std::move(package));
   } catch (const Error& e) {
-    throw Error("Stub " + Quoted(request.stub) + ": " + e.what());
+    throw Error("Stub " + QuotedPath(request.stub) + ": " + e.what());
   }
   WriteFileReplacing(request.out, installer, mode);
 }

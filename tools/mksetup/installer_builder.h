@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "package/package_builder.h"
 #include "package/setup_config.h"
 #include "tools/mksetup/description.h"
 
@@ -28,10 +29,9 @@ std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sou
                                               const std::filesystem::path& descriptionDir,
                                               const std::vector<std::filesystem::path>& searchDirs);
 
-// `stub` with the package built from `config` and `files` as its SETUPINI
-// and SETUPPACK resources.
-std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, const SetupConfig& config,
-                                   const std::vector<std::vector<uint8_t>>& files);
+// `stub` with `package` as its SETUPINI and SETUPPACK resources. Throws
+// setup::Error for a stub that is not a PE image that holds together.
+std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package);
 
 // Reads, checks and packs; writes `out` through a temporary file beside
 // it, so that a failure leaves no output (and an older `out` unchanged).

@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "app/process_kill.h"
+#include "install/process_kill.h"
 #include "win/text.h"
 
 int wmain(int argc, wchar_t** argv) {

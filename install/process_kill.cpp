@@ -1,4 +1,4 @@
-#include "app/process_kill.h"
+#include "install/process_kill.h"
 
 #include <windows.h>
 #include <tlhelp32.h>

@@ -3,7 +3,7 @@
 // the installation engine sees it: every change is painted at once.
 #include <string>
 
-#include "app/install_engine.h"
+#include "install/install_engine.h"
 
 class TMainForm;
 

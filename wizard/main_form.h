@@ -5,11 +5,14 @@
 // rest (main_form_handlers.cpp).
 //
 // The object is large (it holds the whole record): create it on the heap.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "decor/ufrmShadowFrame.h"
 #include "package/framing.h"
+#include "package/package_source_win.h"
 #include "package/setup_config.h"
 #include "ui/form.h"
 #include "ui/label.h"
@@ -30,6 +33,8 @@ class TMainForm : public ui::Form {
 
   // ---- state ----------------------------------------------------------
   setup::SetupConfig SetupConfig;
+  // The package's record as stored, for "G_ls.cx"; set with SetupConfig.
+  std::span<const uint8_t> SetupRecord;
   std::unique_ptr<setup::ByteBuffer> SetupPayload;
   std::string VendorKeyPath;
   std::string ProductKeyPath;
@@ -79,7 +84,9 @@ class TMainForm : public ui::Form {
   ui::Label Label8, Label12, Label20;
 
   // ---- handlers -------------------------------------------------------
-  void FormCreate();
+  // Start-up, from the installer's package (which must stay loaded while
+  // the window lives).
+  void FormCreate(const setup::PackageSource& package);
   void FormDestroy();
   void FormCloseQuery(bool& canClose);
   void Sheet0Show();
@@ -97,8 +104,11 @@ class TMainForm : public ui::Form {
   void Button2Click();
   void BPingClick();
 
+  // The notice about a file the installation could not write.
+  void ShowFileErrorNotice(const std::string& text);
+
  private:
-  void RunStartUp();
+  void RunStartUp(const setup::PackageSource& package);
   void ValidateFolder();
   void StoreInstallFolder();
   void InstallAndFinish();

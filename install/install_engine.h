@@ -26,18 +26,19 @@ class InstallView {
 
 struct InstallInputs {
   const SetupConfig& config;
-  std::span<const uint8_t> payload;  // the inflated file pack
-  std::string vendorKeyPath;         // "\Software\" + VendorName
-  std::string productKeyPath;        // vendorKeyPath + "\" + FolderName
+  std::span<const uint8_t> payload;       // the inflated file pack
+  std::span<const uint8_t> framedRecord;  // the package's record as stored, written as "G_ls.cx"
 };
 
 // The first line of the file-error notice; the target path follows it.
 inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n";
 
-// Runs the whole installation. Errors it does not handle itself (writing
-// "G_ls.cx", the product's own registry keys and values, the shell-link
-// object, the Programs-menu group) end the run and leave it as setup::Error;
-// a key that cannot be opened is reported with the system's reason.
+// Runs the whole installation: the files, "G_ls.cx", the keys of
+// install/product_keys.h, the extra values and the shortcuts. Errors it does
+// not handle itself (writing "G_ls.cx", the product's own registry keys and
+// values, the shell-link object, the Programs-menu group) end the run and
+// leave it as setup::Error; a key that cannot be opened is reported with
+// the system's reason.
 void InstallProduct(const InstallInputs& in, InstallView& view);
 
 // The file phase of InstallProduct alone: every file entry into the install

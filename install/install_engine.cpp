@@ -1,42 +1,23 @@
-#include "app/install_engine.h"
+#include "install/install_engine.h"
 
 #include <windows.h>
 
 #include "base/error.h"
-#include "package/package_resources.h"
+#include "install/product_keys.h"
 #include "package/record_check.h"
-#include "shell/folders.h"
+#include "shell/folders_win.h"
 #include "shell/path_text.h"
-#include "shell/shortcuts.h"
-#include "win/handles.h"
+#include "shell/shortcuts_win.h"
+#include "win/files.h"
 #include "win/registry.h"
-#include "win/system_error.h"
 #include "win/text.h"
 
 namespace setup {
 namespace {
 
 constexpr REGSAM kRegistryAccess = GENERIC_READ | KEY_SET_VALUE;
-constexpr char kUninstallKeyPrefix[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-// Replaces any file at `target` with `bytes`, in one write. Throws
-// setup::Error when the old file cannot be removed or the new one written.
-void WriteTargetFile(const std::string& target, std::span<const uint8_t> bytes) {
-  const std::wstring path = win::WideFromGbk(target);
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-      !DeleteFileW(path.c_str())) {
-    win::ThrowSystemError("Cannot delete file");
-  }
-  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) win::ThrowSystemError("Cannot create file");
-  DWORD written = 0;
-  if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-                         written != bytes.size())) {
-    win::ThrowSystemError("Cannot write file");
-  }
-}
+// The uninstaller that every package brings, in the install folder.
+constexpr char kUninstallerFile[] = "\\uninstall.exe";
 
 // Unpacks one file entry; false when it was skipped without a trace (a
 // wildcard name, or a folder chain that cannot be created).
@@ -49,35 +30,35 @@ bool InstallFile(const InstallInputs& in, const SetupFileEntry& entry, InstallVi
     // An entry reaching outside the payload belongs to a damaged package
     // that the user chose to install anyway: it is reported, never read.
     if (!FileEntryFits(entry, in.payload.size())) throw Error("outside the package");
-    WriteTargetFile(target, in.payload.subspan(static_cast<size_t>(entry.offset), static_cast<size_t>(entry.size)));
+    win::WriteWholeFile(win::WideFromGbk(target),
+                        in.payload.subspan(static_cast<size_t>(entry.offset), static_cast<size_t>(entry.size)));
   } catch (const std::exception&) {
     view.ReportFileError(kFileErrorText + target);
   }
   return true;
 }
 
-void WriteProductKeys(const InstallInputs& in) {
-  const SetupConfig& c = in.config;
+void WriteProductKeys(const SetupConfig& c) {
   win::Registry registry(HKEY_LOCAL_MACHINE, kRegistryAccess);
   // A key that cannot be opened or created ends the run with the reason of
   // the open, before any of its values.
-  registry.OpenKeyOrThrow(in.vendorKeyPath, true);
+  registry.OpenKeyOrThrow(VendorKeyPath(c), true);
   registry.WriteString("Site", c.Text(field::kWebSite));
   registry.WriteString("Author", c.Text(field::kAuthorName));
   registry.CloseKey();
 
-  registry.OpenKeyOrThrow(in.productKeyPath, true);
-  registry.WriteBool("Setup", true);
-  registry.WriteString("Version", c.Text(field::kVersionText));
-  registry.WriteString("Folder", c.InstallFolder());
-  registry.WriteString("Date", c.Text(field::kInstallDate));
+  registry.OpenKeyOrThrow(ProductKeyPath(c), true);
+  registry.WriteBool(product_value::kInstalled, true);
+  registry.WriteString(product_value::kVersion, c.Text(field::kVersionText));
+  registry.WriteString(product_value::kFolder, c.InstallFolder());
+  registry.WriteString(product_value::kDate, c.Text(field::kInstallDate));
   registry.CloseKey();
 
-  registry.OpenKeyOrThrow(kUninstallKeyPrefix + c.ProductName(), true);
+  registry.OpenKeyOrThrow(UninstallKeyPath(c), true);
   registry.WriteString("DisplayName", c.ProductName());
   // Quoted, so that a folder with blanks ("C:\Program Files\...") cannot
   // make the system run a different program.
-  registry.WriteString("UninstallString", "\"" + c.InstallFolder() + "\\uninstall.exe\"");
+  registry.WriteString("UninstallString", "\"" + c.InstallFolder() + kUninstallerFile + "\"");
   registry.CloseKey();
 }
 
@@ -89,7 +70,7 @@ void WriteExtraValues(const SetupConfig& c) {
     const SetupRegValueEntry e = c.RegValue(i);
     try {
       win::Registry registry(e.useCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kRegistryAccess);
-      if (!registry.OpenKey(e.keyPath, true)) continue;
+      if (registry.OpenKey(e.keyPath, true) != ERROR_SUCCESS) continue;
       switch (e.kind) {
         case 0: registry.WriteBool(e.valueName, e.boolValue != 0); break;
         case 1: registry.WriteString(e.valueName, e.stringValue); break;
@@ -113,7 +94,7 @@ void CreateShortcuts(const SetupConfig& c) {
     if (s.place != 0) CreateProgramsShortcut(group, target, s.caption, s.arguments);
     if (s.place != 1) CreateDesktopShortcut(target, s.caption, s.arguments);
   }
-  CreateProgramsShortcut(group, folder + "\\uninstall.exe", "卸载" + group, "");
+  CreateProgramsShortcut(group, folder + kUninstallerFile, "卸载" + group, "");
 }
 
 }  // namespace
@@ -128,11 +109,11 @@ void InstallFiles(const InstallInputs& in, InstallView& view) {
 void InstallProduct(const InstallInputs& in, InstallView& view) {
   view.SetWorkText("正在复制文件...");
   InstallFiles(in, view);
-  SaveConfigResource(win::WideFromGbk(in.config.InstallFolder() + "\\G_ls.cx"));
+  win::WriteWholeFile(win::WideFromGbk(in.config.InstallFolder() + "\\G_ls.cx"), in.framedRecord);
 
   view.SetWorkText("正在注册相关信息...");
   view.HideFileName();
-  WriteProductKeys(in);
+  WriteProductKeys(in.config);
   WriteExtraValues(in.config);
 
   view.SetWorkText("正在创建快捷方式...");

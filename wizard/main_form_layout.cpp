@@ -2,12 +2,12 @@
 // font, colour, visibility and text, created in the designed order.
 #include <windows.h>
 
-#include "app/control_ids.h"
-#include "app/main_form.h"
-#include "app/site.h"
-#include "app/web_address.h"
 #include "assets/resource_ids.h"
 #include "ui/image_loading.h"
+#include "wizard/control_ids.h"
+#include "wizard/main_form.h"
+#include "wizard/rules/web_address.h"
+#include "wizard/site.h"
 
 namespace {
 

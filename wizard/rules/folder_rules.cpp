@@ -1,15 +1,12 @@
-#include "app/folder_rules.h"
+#include "wizard/rules/folder_rules.h"
+
+#include "base/strings.h"
 
 namespace setup {
-namespace {
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-}  // namespace
 
 std::string TrimFolderText(std::string_view text) {
-  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return std::string(text);
 }
 

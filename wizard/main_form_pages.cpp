@@ -1,7 +1,7 @@
 // What each page does when it becomes the visible page: the header texts,
 // the page's facts from the record, and the state of the buttons.
-#include "app/main_form.h"
 #include "ui/application.h"
+#include "wizard/main_form.h"
 
 using setup::field::kIntroText;
 using setup::field::kVersionText;

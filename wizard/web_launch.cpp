@@ -1,18 +1,18 @@
-#include "app/web_launch.h"
+#include "wizard/web_launch.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/web_address.h"
 #include "win/registry.h"
-#include "win/text.h"
 #include "win/system_dll.h"
+#include "win/text.h"
+#include "wizard/rules/web_address.h"
 
 namespace setup {
 
 std::string HtmlBrowserPath() {
   win::Registry registry(HKEY_CLASSES_ROOT, KEY_QUERY_VALUE);
-  if (!registry.OpenKey("\\htmlfile\\shell\\open\\command", false)) return {};
+  if (registry.OpenKey("\\htmlfile\\shell\\open\\command", false) != ERROR_SUCCESS) return {};
   try {
     return BrowserPathFromCommand(registry.ReadString(""));
   } catch (const std::exception&) {

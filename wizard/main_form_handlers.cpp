@@ -1,20 +1,21 @@
 // The main window's handlers other than the page show handlers: start-up,
 // navigation, the close request, and the hidden commands.
-#include "app/copying_page.h"
-#include "app/folder_rules.h"
-#include "app/install_engine.h"
-#include "app/main_form.h"
-#include "app/process_kill.h"
-#include "app/site.h"
-#include "app/startup.h"
-#include "app/web_launch.h"
 #include "base/error.h"
 #include "decor/ufrmShadowFrame.h"
+#include "install/install_engine.h"
+#include "install/process_kill.h"
+#include "install/product_keys.h"
 #include "package/checksum.h"
-#include "package/package_resources.h"
+#include "package/package_source_win.h"
 #include "package/record_check.h"
-#include "shell/folders.h"
+#include "shell/folders_win.h"
 #include "ui/application.h"
+#include "wizard/copying_page.h"
+#include "wizard/main_form.h"
+#include "wizard/rules/folder_rules.h"
+#include "wizard/site.h"
+#include "wizard/startup.h"
+#include "wizard/web_launch.h"
 
 namespace {
 
@@ -38,34 +39,11 @@ int Ask(const char* text, UINT flags) { return ui::App().MessageBox(text, kCapti
 
 }  // namespace
 
-// ---- the copying page -----------------------------------------------------
-
-void CopyingPage::SetWorkText(const std::string& text) {
-  f_.WorkLb.SetText(text);
-  f_.WorkLb.SetWidth(300);
-  f_.WorkLb.Repaint();
-}
-
-void CopyingPage::ShowFileName(const std::string& text) {
-  f_.FNameLb.SetText(text);
-  f_.FNameLb.SetWidth(300);
-  f_.FNameLb.Repaint();
-}
-
-void CopyingPage::HideFileName() {
-  f_.FNameLb.Hide();
-  f_.FNameLb.Repaint();
-}
-
-void CopyingPage::SetProgress(int position) { f_.CopyProgress.SetPosition(position); }
-
-void CopyingPage::ReportFileError(const std::string& text) { Ask(text.c_str(), MB_OK | MB_ICONINFORMATION); }
-
 // ---- start-up ---------------------------------------------------------
 
-void TMainForm::FormCreate() {
+void TMainForm::FormCreate(const setup::PackageSource& package) {
   try {
-    RunStartUp();
+    RunStartUp(package);
   } catch (const std::exception& e) {
     // Reported by the caller now, and again should the user try to install.
     StartUpError = e.what();
@@ -73,13 +51,14 @@ void TMainForm::FormCreate() {
   }
 }
 
-void TMainForm::RunStartUp() {
+void TMainForm::RunStartUp(const setup::PackageSource& package) {
   LabelPF.SetText(setup::DefaultDriveRoot());
-  setup::UnpackConfigThroughTempFile(SetupConfig);
+  setup::UnpackConfigThroughTempFile(package, SetupConfig);
+  SetupRecord = setup::FramedRecord(package);
   ui::App().SetTitle(SetupConfig.ProductName() + " 安装向导");
 
-  VendorKeyPath = "\\Software\\" + SetupConfig.Text(setup::field::kVendorName);
-  ProductKeyPath = VendorKeyPath + "\\" + SetupConfig.FolderName();
+  VendorKeyPath = setup::VendorKeyPath(SetupConfig);
+  ProductKeyPath = setup::ProductKeyPath(SetupConfig);
   const setup::PreviousInstallation previous = setup::ReadPreviousInstallation(ProductKeyPath);
   PreviousInstall = previous.installed;
   PreviousFolder = previous.folder;
@@ -91,7 +70,7 @@ void TMainForm::RunStartUp() {
     return;
   }
 
-  SetupPayload = std::make_unique<setup::ByteBuffer>(setup::LoadPayload());
+  SetupPayload = std::make_unique<setup::ByteBuffer>(setup::LoadPayload(package));
   // A record whose tables point outside the payload is as damaged as a
   // payload that fails its sum, and gets the same question.
   const bool intact = setup::ByteSum(SetupPayload->span()) == SetupConfig.PackChecksum() &&
@@ -108,6 +87,8 @@ void TMainForm::RunStartUp() {
 }
 
 void TMainForm::FormDestroy() { SetupPayload.reset(); }
+
+void TMainForm::ShowFileErrorNotice(const std::string& text) { Ask(text.c_str(), MB_OK | MB_ICONINFORMATION); }
 
 // ---- navigation ---------------------------------------------------------
 
@@ -209,7 +190,7 @@ void TMainForm::InstallAndFinish() {
 void TMainForm::InstallProduct() {
   InstallInProgress = true;
   CopyingPage view(*this);
-  setup::InstallProduct({SetupConfig, SetupPayload->span(), VendorKeyPath, ProductKeyPath}, view);
+  setup::InstallProduct({SetupConfig, SetupPayload->span(), SetupRecord}, view);
   InstallInProgress = false;  // stays set when an error ends the run
 }
 

@@ -1,8 +1,9 @@
-#include "app/startup.h"
+#include "wizard/startup.h"
 
 #include <windows.h>
 
-#include "shell/folders.h"
+#include "install/product_keys.h"
+#include "shell/folders_win.h"
 #include "win/registry.h"
 
 namespace setup {
@@ -17,10 +18,10 @@ PreviousInstallation ReadPreviousInstallation(const std::string& productKeyPath)
   PreviousInstallation previous;
   try {
     win::Registry registry(HKEY_LOCAL_MACHINE, GENERIC_READ | KEY_SET_VALUE);
-    registry.OpenKey(productKeyPath, true);  // without a key the next read fails
-    previous.installed = registry.ReadBool("Setup");
-    registry.ReadString("Version");  // read as the lookup always has; not used
-    previous.folder = registry.ReadString("Folder");
+    if (registry.OpenKey(productKeyPath, true) != ERROR_SUCCESS) return previous;
+    previous.installed = registry.ReadBool(product_value::kInstalled);
+    registry.ReadString(product_value::kVersion);  // read as the lookup always has; not used
+    previous.folder = registry.ReadString(product_value::kFolder);
   } catch (const std::exception&) {
     // A failed lookup only means no earlier installation is known.
   }

@@ -1,10 +1,11 @@
-#include "shell/shortcuts.h"
+#include "shell/shortcuts_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
 #include "base/error.h"
-#include "shell/folders.h"
+#include "base/strings.h"
+#include "shell/folders_win.h"
 #include "shell/path_text.h"
 #include "win/handles.h"
 #include "win/registry.h"
@@ -18,7 +19,7 @@ constexpr char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersio
 
 std::string ShellFolder(std::string_view valueName) {
   win::Registry registry(HKEY_CURRENT_USER, GENERIC_READ | KEY_QUERY_VALUE);
-  if (!registry.OpenKey(kShellFoldersKey, false)) return {};
+  if (registry.OpenKey(kShellFoldersKey, false) != ERROR_SUCCESS) return {};
   return registry.ReadString(valueName);
 }
 
@@ -79,7 +80,7 @@ void CreateProgramsShortcut(std::string_view group, std::string_view target, std
   const std::string groupFolder = programs + "\\" + std::string(group);
   if (!SetCurrentDirectoryW(wideGroup.c_str())) {
     const DWORD reason = GetLastError();
-    win::ThrowSystemError("I/O error: cannot enter the Programs menu folder \"" + win::Utf8FromGbk(groupFolder) + "\"",
+    win::ThrowSystemError("I/O error: cannot enter the Programs menu folder " + Quoted(win::Utf8FromGbk(groupFolder)),
                           reason);
   }
   CreateShortcutFile(target, caption, groupFolder, arguments);

@@ -1,10 +1,11 @@
-#include "shell/folders.h"
+#include "shell/folders_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
 #include <memory>
 
+#include "win/files.h"
 #include "win/text.h"
 
 namespace setup {
@@ -15,20 +16,15 @@ struct IdListFree {
 };
 using UniqueIdList = std::unique_ptr<ITEMIDLIST, IdListFree>;
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
-bool FolderExists(std::string_view path) { return IsFolder(win::WideFromGbk(path)); }
+bool FolderExists(std::string_view path) { return win::IsFolder(win::WideFromGbk(path)); }
 
 bool CreateFolderChain(std::string_view path) {
   // The installation asks once per file, mostly for a folder made for the
   // file before: when the whole path is a folder, so is every folder on the
   // way, and one check does for all.
-  if (path.empty() || IsFolder(win::WideFromGbk(path))) return true;
+  if (path.empty() || win::IsFolder(win::WideFromGbk(path))) return true;
   bool result = true;
   std::string built;
   while (!path.empty()) {
@@ -39,7 +35,7 @@ bool CreateFolderChain(std::string_view path) {
     path.remove_prefix(take);
 
     const std::wstring folder = win::WideFromGbk(built);
-    if (IsFolder(folder)) continue;
+    if (win::IsFolder(folder)) continue;
     result = CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
     if (!result) break;
   }

@@ -1,0 +1,22 @@
+#pragma once
+// Small rules on byte texts, shared by every room: what counts as blank,
+// and how a name is quoted in a message.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace setup {
+
+// A blank byte: a space or a control character (0x00 to 0x20). Bytes of
+// 0x80 and above are text: they begin or end GBK's double-byte characters.
+constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Whether `text` holds blank bytes only; an empty text is blank.
+inline bool IsBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
+}
+
+// `name` in double quotes, as a message names a file, key or value.
+inline std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+}  // namespace setup

@@ -1,0 +1,31 @@
+#pragma once
+// Where an installed product lives in the registry, below
+// HKEY_LOCAL_MACHINE: the installation writes these keys, start-up reads the
+// product key, an uninstaller removes them. Paths are GBK with a leading
+// backslash, as win::Registry takes them.
+#include <string>
+
+#include "package/setup_config.h"
+
+namespace setup {
+
+// "\Software\" + VendorName: the maker's site and author.
+inline std::string VendorKeyPath(const SetupConfig& c) { return "\\Software\\" + c.Text(field::kVendorName); }
+
+// The vendor key's subkey FolderName: the values below.
+inline std::string ProductKeyPath(const SetupConfig& c) { return VendorKeyPath(c) + "\\" + c.FolderName(); }
+
+// The system's uninstall entry of the product, named by ProductName.
+inline std::string UninstallKeyPath(const SetupConfig& c) {
+  return "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + c.ProductName();
+}
+
+// The values of the product key.
+namespace product_value {
+inline constexpr char kInstalled[] = "Setup";  // REG_DWORD, 1 once installed
+inline constexpr char kVersion[] = "Version";  // VersionText
+inline constexpr char kFolder[] = "Folder";    // the install folder
+inline constexpr char kDate[] = "Date";        // InstallDate
+}  // namespace product_value
+
+}  // namespace setup
