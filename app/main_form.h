@@ -5,6 +5,7 @@
 // rest (main_form_handlers.cpp).
 //
 // The object is large (it holds the whole record): create it on the heap.
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -39,8 +40,9 @@ class TMainForm : public ui::Form {
   // Set once start-up has loaded and checked the package (or the user chose
   // to go on with a damaged one); the engine never runs without it.
   bool PackageReady = false;
-  // The error that ended start-up, reported again on an attempt to install.
-  std::string StartUpError;
+  // The error that ended start-up, reported again on an attempt to install
+  // (the error itself, so that its text keeps its encoding).
+  std::exception_ptr StartUpError;
   // The drop shadow that follows the window, attached at the end of start-up.
   std::unique_ptr<setup::TFormShadow> Shadow;
 

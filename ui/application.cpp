@@ -134,7 +134,7 @@ void Application::Terminate() {
 
 void Application::ShowException(const std::exception& e) noexcept {
   try {
-    MessageBoxWide(win::WideFromUtf8(e.what()), title_, MB_OK | MB_ICONERROR);
+    MessageBoxWide(win::ErrorText(e), title_, MB_OK | MB_ICONERROR);
   } catch (...) {
     // Nothing is left to report it with.
   }

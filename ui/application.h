@@ -71,9 +71,9 @@ class Application {
   void Terminate();
   bool Terminated() const { return terminated_; }
 
-  // The default error report: a message box with the error's text (UTF-8 in
-  // setup::Error), the application title as caption, an error icon and OK.
-  // Never throws.
+  // The default error report: a message box with the error's text (read in
+  // the encoding setup::Error says it is in), the application title as
+  // caption, an error icon and OK. Never throws.
   void ShowException(const std::exception& e) noexcept;
   // The same for an exception of any type; call it inside a catch block.
   void ShowCurrentException() noexcept;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ui/application.h"
+#include "win/handles.h"
 #include "win/system_error.h"
 #include "win/text.h"
 
@@ -20,21 +21,6 @@ const Font& DefaultFont() {
   static const Font font;
   return font;
 }
-
-// Ends the paint cycle on every path, also when Paint throws.
-class PaintCycle {
- public:
-  explicit PaintCycle(HWND hwnd) : hwnd_(hwnd) { dc_ = BeginPaint(hwnd, &ps_); }
-  PaintCycle(const PaintCycle&) = delete;
-  PaintCycle& operator=(const PaintCycle&) = delete;
-  ~PaintCycle() { EndPaint(hwnd_, &ps_); }
-  HDC dc() const { return dc_; }
-
- private:
-  HWND hwnd_;
-  PAINTSTRUCT ps_{};
-  HDC dc_;
-};
 
 // `upper`, visible, covers all of `lower` (a sibling below it).
 bool Covers(HWND upper, HWND lower) {
@@ -216,8 +202,8 @@ LRESULT Control::ContainerMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled)
       return 1;
     }
     case WM_PAINT: {
-      PaintCycle cycle(hwnd_);
-      Paint(cycle.dc());
+      win::PaintCycle cycle(hwnd_);
+      Paint(cycle.get());
       handled = true;
       return 0;
     }

@@ -35,13 +35,12 @@ void Label::AdjustSize() {
   if (text.empty()) text = L" ";  // an empty label keeps one line's height
   Rect bounds = Bounds();
   RECT calc{0, 0, wrap_ ? bounds.width : 0, 0};
-  HDC dc = GetDC(hwnd);
   {
-    win::SelectGuard font(dc, FontHandle(EffectiveFont()));
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc,
+    const win::WindowDc dc(hwnd);
+    win::SelectGuard font(dc.get(), FontHandle(EffectiveFont()));
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &calc,
               DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX | (wrap_ ? DT_WORDBREAK : 0));
   }
-  ReleaseDC(hwnd, dc);
   if (!wrap_) bounds.width = calc.right;
   bounds.height = calc.bottom;
   SetBounds(bounds);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "ui/page_control.h"
 #include "ui/skinned_buttons.h"
 #include "ui/standard_controls.h"
+#include "win/system_error.h"
 #include "win/text.h"
 
 namespace {
@@ -108,6 +110,42 @@ TEST_F(WidgetTest, AnErrorEscapingAHandlerIsReportedAndTheWindowGoesOn) {
   EXPECT_EQ(L"cannot create C:\\x\\tmp.cx: 拒绝访问。", boxes_[0].text);
   EXPECT_EQ(L"TAVRO-X 安装向导", boxes_[0].caption);
   EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), boxes_[0].flags);
+}
+
+// The report reads each error's text in the encoding it is in: narrow
+// literals are GBK, text from UTF-16 is UTF-8.
+TEST_F(WidgetTest, TheErrorReportShowsTheRightCharacters) {
+  Show();
+  const std::string gbkFolder = "C:\\青岚";  // as the record and the window hold it
+  const std::wstring denied = win::SystemMessage(ERROR_ACCESS_DENIED);
+  const struct {
+    const char* name;
+    std::function<void()> raise;
+    std::wstring shown;
+  } cases[] = {
+      {"GBK literal", [] { throw setup::Error("无法读取安装包。"); }, L"无法读取安装包。"},
+      // Its GBK bytes are well-formed UTF-8 as well.
+      {"GBK literal that reads as UTF-8", [] { throw setup::Error("专业"); }, L"专业"},
+      {"GBK built", [&] { throw setup::Error("无法创建文件夹 " + gbkFolder); }, L"无法创建文件夹 C:\\青岚"},
+      {"GBK built, said outright", [] { throw setup::Error(setup::TextEncoding::kGbk, std::string("专业") + "!"); },
+       L"专业!"},
+      {"UTF-8 from UTF-16", [] { throw setup::Error("cannot read " + win::Utf8FromWide(L"C:\\数据")); },
+       L"cannot read C:\\数据"},
+      {"system error, GBK literal", [] { win::ThrowSystemError("无法写入", ERROR_ACCESS_DENIED); },
+       L"无法写入: " + denied},
+      {"system error, UTF-8 path",
+       [] { win::ThrowSystemError("Cannot create file " + win::Utf8FromWide(L"C:\\数据"), ERROR_ACCESS_DENIED); },
+       L"Cannot create file C:\\数据: " + denied},
+      {"another exception", [] { throw std::runtime_error("bad thing"); }, L"bad thing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    form_->first.OnClick = c.raise;
+    SendMessageW(form_->first.Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(1u, boxes_.size());
+    EXPECT_EQ(c.shown, boxes_[0].text);
+  }
 }
 
 TEST_F(WidgetTest, ClickByCodeRunsTheHandlerAtOnceEvenWhenHidden) {
