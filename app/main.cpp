@@ -22,7 +22,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // A window that cannot be built (a picture that does not load) is
     // reported, and ends the program: there is nothing to show.
     std::unique_ptr<TMainForm> form;
-    if (!app.Guard([&] { form = std::make_unique<TMainForm>(); })) return 1;
+    if (!app.Guard([&] { form = std::make_unique<TMainForm>(app); })) return 1;
     // An error that ends start-up is reported here; the window still opens.
     app.Guard([&] { form->FormCreate(); });
     app.Run(*form);

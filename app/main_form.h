@@ -12,6 +12,7 @@
 #include "decor/ufrmShadowFrame.h"
 #include "package/framing.h"
 #include "package/setup_config.h"
+#include "ui/application.h"
 #include "ui/form.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
@@ -22,12 +23,16 @@
 class TMainForm : public ui::Form {
  public:
   // Builds the hidden window with all its controls, design texts and
-  // pictures, and wires the handlers. Needs an initialised ui::Application.
-  // FormCreate is not called here: the program entry calls it next, so a
-  // window can also be built without a package.
-  TMainForm();
+  // pictures, and wires the handlers. `app` is initialised, owns the window
+  // and outlives it. FormCreate is not called here: the program entry calls
+  // it next, so a window can also be built without a package.
+  explicit TMainForm(ui::Application& app);
   // Removes the drop shadow, runs FormDestroy, then destroys the window.
   ~TMainForm() override;
+
+  // The application the window belongs to: its title, message boxes and
+  // termination.
+  ui::Application& App() const;
 
   // ---- state ----------------------------------------------------------
   setup::SetupConfig SetupConfig;
@@ -100,6 +105,8 @@ class TMainForm : public ui::Form {
   void BPingClick();
 
  private:
+  ui::Application& app_;
+
   void RunStartUp();
   void ValidateFolder();
   void StoreInstallFolder();

@@ -1,7 +1,6 @@
 // What each page does when it becomes the visible page: the header texts,
 // the page's facts from the record, and the state of the buttons.
 #include "app/main_form.h"
-#include "ui/application.h"
 
 using setup::field::kIntroText;
 using setup::field::kVersionText;
@@ -18,7 +17,7 @@ void TMainForm::Sheet0Show() {
   Label8.SetText("青岚星安装程序");
   Label12.SetText("本安装程序将" + product + "软件安装到您的计算机上");
   suiButton1.Hide();
-  ui::App().SetTitle(product + " 安装向导");
+  app_.SetTitle(product + " 安装向导");
 }
 
 void TMainForm::Sheet1Show() {

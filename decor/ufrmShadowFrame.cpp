@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "win/callback_guard.h"
 #include "win/handles.h"
+#include "win/window_binding.h"
 
 namespace setup {
 namespace {
@@ -91,7 +93,9 @@ LRESULT TFormShadow::OwnerWndProc(HWND window, UINT message, WPARAM wParam, LPAR
   // size are up to date when the shadow follows them.
   const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
   if (window != ownerForm_) return result;  // detached while the owner handled it
-  try {
+  // A shadow that cannot be drawn is not worth a report (no report given):
+  // the owner goes on working.
+  win::Guard(nullptr, [&] {
     switch (message) {
       case WM_WINDOWPOSCHANGING:
         OwnerPosChanging(*reinterpret_cast<const WINDOWPOS*>(lParam));
@@ -103,10 +107,7 @@ LRESULT TFormShadow::OwnerWndProc(HWND window, UINT message, WPARAM wParam, LPAR
         OwnerDestroyed();
         break;
     }
-  } catch (...) {
-    // Nothing may unwind through the system's frames. A shadow that cannot
-    // be drawn is not worth a report; the owner goes on working.
-  }
+  });
   return result;
 }
 
@@ -226,12 +227,10 @@ void TFormShadow::Hide() {
 }
 
 LRESULT CALLBACK TFormShadow::ShadowWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<TFormShadow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = win::BoundWindowObject<TFormShadow>(window, message, lParam);
   switch (message) {
     case WM_NCCREATE:
-      self = static_cast<TFormShadow*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-      self->handle_.reset(window);
+      if (self) self->handle_.reset(window);
       break;
     case WM_NCDESTROY:
       if (self) static_cast<void>(self->handle_.release());

@@ -29,8 +29,8 @@ namespace {
 // A small form with one of each kind that the tests drive.
 class TestForm : public ui::Form {
  public:
-  TestForm() {
-    CreateForm(L"TTestForm", "test", 300, 200);
+  explicit TestForm(const ui::FormOwner& owner) {
+    CreateForm(owner, L"TTestForm", "test", 300, 200);
     pages.Create(*this, 10, {0, 0, 300, 100});
     pages.AddPage(page0, 11, "zero", ui::Font{});
     pages.AddPage(page1, 12, "one", ui::Font{});
@@ -65,7 +65,7 @@ class WidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_.Initialize();
-    form_ = std::make_unique<TestForm>();
+    form_ = std::make_unique<TestForm>(app_.Owner());
     app_.SetMessageBoxHook([this](const std::wstring& text, const std::wstring& caption, UINT flags) {
       boxes_.push_back({text, caption, flags, IsWindowEnabled(form_->Handle()) != 0});
       return answer_;
