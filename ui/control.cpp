@@ -189,6 +189,37 @@ LRESULT Control::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT Control::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SETCURSOR:
+      if (handCursor_) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (clickOnEnter_ && wp == VK_RETURN) {
+        Click();
+        return 0;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (tracksHover_ && !hover_) {
+        hover_ = true;
+        // The system reports WM_MOUSELEAVE once the mouse leaves.
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd_, 0};
+        TrackMouseEvent(&track);
+        HoverChanged();
+      }
+      break;
+    case WM_MOUSELEAVE:
+      if (tracksHover_) {
+        hover_ = false;
+        HoverChanged();
+      }
+      break;
+    default:
+      break;
+  }
   if (ownClass_) {
     bool handled = false;
     const LRESULT result = ContainerMessage(msg, wp, lp, handled);

@@ -112,6 +112,9 @@ class Control {
   // other controls show their parent's, so they look transparent on it.
   virtual COLORREF BackgroundColor() const;
 
+  // Whether the mouse is on the control (for controls that track it).
+  bool Hover() const { return hover_; }
+
  protected:
   struct CreateParams {
     const wchar_t* className = nullptr;
@@ -135,10 +138,22 @@ class Control {
   // Where errors that escape this control's handlers go.
   const win::ErrorReport& ErrorReport() const { return report_; }
 
+  // Behaviours a derived control takes on, each handled here once:
+  // Enter clicks the control while it has the focus;
+  void ClickOnEnter() { clickOnEnter_ = true; }
+  // the mouse pointer over the control is a hand;
+  void UseHandCursor() { handCursor_ = true; }
+  // Hover() follows the mouse coming onto the control and leaving it, and
+  // HoverChanged runs at each change.
+  void TrackHover() { tracksHover_ = true; }
+  virtual void HoverChanged() {}
+
   // Registers one of this layer's window classes once per process.
   static void RegisterOwnClass(const wchar_t* name, UINT classStyle = 0);
 
-  // The control's message handling; the default passes everything on.
+  // The control's message handling; the default handles the behaviours
+  // taken on above and the container's part (see ContainerMessage), and
+  // passes everything else on.
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   // What the window's class does with a message.
   LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
@@ -173,6 +188,10 @@ class Control {
   std::vector<Control*> children_;
   std::optional<Font> font_;
   win::ErrorReport report_;
+  bool clickOnEnter_ = false;
+  bool handCursor_ = false;
+  bool tracksHover_ = false;
+  bool hover_ = false;
 };
 
 }  // namespace ui

@@ -48,6 +48,8 @@ void Label::AdjustSize() {
 
 void LinkLabel::Create(Control& parent, int id, const Rect& r, std::string_view text) {
   // SS_NOTIFY: the label takes the mouse and reports clicks.
+  UseHandCursor();
+  TrackHover();
   CreateLabel(parent, id, r, text, false, SS_NOTIFY);
   linkColor_ = current_ = EffectiveFont().color;
 }
@@ -73,28 +75,7 @@ void LinkLabel::Click() {
   Label::Click();
 }
 
-LRESULT LinkLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_SETCURSOR:
-      SetCursor(LoadCursorW(nullptr, IDC_HAND));
-      return TRUE;
-    case WM_MOUSEMOVE:
-      if (!hover_) {
-        hover_ = true;
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};
-        TrackMouseEvent(&track);
-        SetCurrentColor(hoverColor_);
-      }
-      break;
-    case WM_MOUSELEAVE:
-      hover_ = false;
-      SetCurrentColor(linkColor_);
-      break;
-    default:
-      break;
-  }
-  return Label::WndProc(msg, wp, lp);
-}
+void LinkLabel::HoverChanged() { SetCurrentColor(Hover() ? hoverColor_ : linkColor_); }
 
 bool IsBlank(std::string_view text) {
   for (const char c : text) {

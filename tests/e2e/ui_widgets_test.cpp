@@ -176,6 +176,45 @@ TEST_F(WidgetTest, EnterClicksTheFocusedButton) {
   EXPECT_EQ(1, clicks);
 }
 
+// Which controls take Enter as a click, follow the mouse and show the hand.
+TEST_F(WidgetTest, EnterHoverAndHandBelongToTheControlsThatHaveThem) {
+  ui::PictureButton picture;
+  picture.Create(*form_, 40, {10, 140, 30, 25}, "");
+  ui::Button plain;
+  plain.Create(*form_, 41, {50, 140, 60, 25}, "plain");
+  Show();
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  const struct {
+    const char* name;
+    ui::Control& control;
+    bool clicksOnEnter, tracksHover, showsHand;
+  } cases[] = {
+      {"skinned button", form_->first, true, true, false},
+      {"picture button", picture, true, true, true},
+      {"standard button", plain, true, false, false},
+      {"link label", form_->link, false, true, true},
+      {"label", form_->label, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = c.control.Handle();
+    int clicks = 0;
+    c.control.OnClick = [&] { ++clicks; };
+    SendMessageW(h, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(c.clicksOnEnter ? 1 : 0, clicks);
+
+    SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(c.tracksHover, c.control.Hover());
+    SendMessageW(h, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(c.control.Hover());
+
+    SetCursor(nullptr);
+    SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(c.showsHand, GetCursor() == hand);
+    c.control.OnClick = nullptr;
+  }
+}
+
 TEST_F(WidgetTest, TabFollowsCreationOrderOverVisibleEnabledControls) {
   Show();
   // Page 0 is active: the edit box on page 1 cannot be seen.
