@@ -337,7 +337,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
   app.Initialize();
   int fileErrors = 0;  // notices of a file that could not be written, answered OK
   app.SetMessageBoxHook([&](const std::wstring&, const std::wstring&, UINT) { return ++fileErrors, IDOK; });
-  auto form = std::make_unique<TMainForm>();
+  auto form = std::make_unique<TMainForm>(app);
   form->SetupConfig.SetText(setup::field::kProductName, "TAVRO-X");
   app.ShowMainForm(*form);
   form->PageCtl.SetActivePage(4);  // the copying page, as the wizard shows it

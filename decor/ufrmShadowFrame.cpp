@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "win/callback_guard.h"
 #include "win/handles.h"
+#include "win/window_binding.h"
 
 namespace setup {
 namespace {
@@ -48,7 +50,7 @@ TFormShadow::TFormShadow(HWND ownerOfShadow) : ownerOfShadow_(ownerOfShadow) {}
 
 TFormShadow::~TFormShadow() {
   Attach(nullptr);
-  if (handle_) DestroyWindow(handle_);
+  handle_.reset();
 }
 
 void TFormShadow::Attach(HWND form) {
@@ -91,7 +93,9 @@ LRESULT TFormShadow::OwnerWndProc(HWND window, UINT message, WPARAM wParam, LPAR
   // size are up to date when the shadow follows them.
   const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
   if (window != ownerForm_) return result;  // detached while the owner handled it
-  try {
+  // A shadow that cannot be drawn is not worth a report (no report given):
+  // the owner goes on working.
+  win::Guard(nullptr, [&] {
     switch (message) {
       case WM_WINDOWPOSCHANGING:
         OwnerPosChanging(*reinterpret_cast<const WINDOWPOS*>(lParam));
@@ -103,17 +107,14 @@ LRESULT TFormShadow::OwnerWndProc(HWND window, UINT message, WPARAM wParam, LPAR
         OwnerDestroyed();
         break;
     }
-  } catch (...) {
-    // Nothing may unwind through the system's frames. A shadow that cannot
-    // be drawn is not worth a report; the owner goes on working.
-  }
+  });
   return result;
 }
 
 void TFormShadow::OwnerPosChanging(const WINDOWPOS& pos) {
   if (!handle_) return;
   if (!IsNormal(ownerForm_) || (pos.flags & SWP_HIDEWINDOW))
-    SetWindowPos(handle_, ownerForm_, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(handle_.get(), ownerForm_, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
   else if ((pos.flags & SWP_SHOWWINDOW) && !IsWindowVisible(ownerForm_))
     ShowAheadOfOwner(pos);
 }
@@ -127,7 +128,7 @@ void TFormShadow::OwnerPosChanging(const WINDOWPOS& pos) {
 // owner form; shown first, the owner's exposure comes last and puts the
 // owner back directly above its shadow.
 void TFormShadow::ShowAheadOfOwner(const WINDOWPOS& pos) {
-  if (!active_ || dirty_ || IsWindowVisible(handle_)) return;
+  if (!active_ || dirty_ || IsWindowVisible(handle_.get())) return;
   const RECT owner = WindowRect(ownerForm_);
   const int x = (pos.flags & SWP_NOMOVE) ? owner.left : pos.x;
   const int y = (pos.flags & SWP_NOMOVE) ? owner.top : pos.y;
@@ -135,7 +136,7 @@ void TFormShadow::ShowAheadOfOwner(const WINDOWPOS& pos) {
   const int height = (pos.flags & SWP_NOSIZE) ? owner.bottom - owner.top : pos.cy;
   // A picture for another size is redrawn and shown after the change.
   if (bitmap_.width() != ShadowBitmapExtent(width) || bitmap_.height() != ShadowBitmapExtent(height)) return;
-  SetWindowPos(handle_, ownerForm_, x - ShadowMargin + ShadowOffset, y - ShadowMargin + ShadowOffset,
+  SetWindowPos(handle_.get(), ownerForm_, x - ShadowMargin + ShadowOffset, y - ShadowMargin + ShadowOffset,
                bitmap_.width(), bitmap_.height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 
@@ -203,7 +204,7 @@ void TFormShadow::PresentShadow() {
 }
 
 HWND TFormShadow::EnsureHandle() {
-  if (handle_) return handle_;
+  if (handle_) return handle_.get();
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
@@ -218,23 +219,21 @@ HWND TFormShadow::EnsureHandle() {
   // WM_NCCREATE stores the handle in handle_.
   CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE, kClassName, L"", WS_POPUP, 0, 0, 0, 0,
                   ownerOfShadow_, nullptr, instance, this);
-  return handle_;
+  return handle_.get();
 }
 
 void TFormShadow::Hide() {
-  if (handle_) SetWindowPos(handle_, nullptr, 0, 0, 0, 0, kHideFlags);
+  if (handle_) SetWindowPos(handle_.get(), nullptr, 0, 0, 0, 0, kHideFlags);
 }
 
 LRESULT CALLBACK TFormShadow::ShadowWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<TFormShadow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = win::BoundWindowObject<TFormShadow>(window, message, lParam);
   switch (message) {
     case WM_NCCREATE:
-      self = static_cast<TFormShadow*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-      self->handle_ = window;
+      if (self) self->handle_.reset(window);
       break;
     case WM_NCDESTROY:
-      if (self) self->handle_ = nullptr;
+      if (self) static_cast<void>(self->handle_.release());
       break;
     case WM_NCHITTEST:
       return HTTRANSPARENT;  // clicks pass through, even over opaque parts
@@ -247,9 +246,9 @@ LRESULT CALLBACK TFormShadow::ShadowWndProc(HWND window, UINT message, WPARAM wP
 
 void ApplyRoundedOutline(HWND window) {
   const RECT r = WindowRect(window);
-  const HRGN region = CreateRoundRectRgn(1, 1, r.right - r.left - 1, r.bottom - r.top - 1, 8, 8);
+  win::UniqueGdiObject region(CreateRoundRectRgn(1, 1, r.right - r.left - 1, r.bottom - r.top - 1, 8, 8));
   // The system owns the region once SetWindowRgn succeeds.
-  if (region && !SetWindowRgn(window, region, TRUE)) DeleteObject(region);
+  if (region && SetWindowRgn(window, static_cast<HRGN>(region.get()), TRUE)) static_cast<void>(region.release());
 }
 
 std::unique_ptr<TFormShadow> DecorateMainWindow(HWND ownerOfShadow, HWND mainWindow) {

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "decor/shadow_pixels.h"
+#include "win/handles.h"
 
 namespace setup {
 
@@ -52,7 +53,7 @@ class TFormShadow {
   bool Active() const { return active_; }
   HWND OwnerForm() const { return ownerForm_; }
   // The shadow's own window; null until first needed.
-  HWND Handle() const { return handle_; }
+  HWND Handle() const { return handle_.get(); }
   // The picture last handed to the system (empty before the first drawing).
   const ShadowPixels& Bitmap() const { return bitmap_; }
 
@@ -75,7 +76,9 @@ class TFormShadow {
   bool subclassed_ = false;
   bool active_ = false;
   bool dirty_ = true;
-  HWND handle_ = nullptr;
+  // Set in WM_NCCREATE; given up, not destroyed, in WM_NCDESTROY (the
+  // shadow's owner window takes it along when it goes first).
+  win::UniqueWindow handle_;
   ShadowPixels bitmap_;
 };
 

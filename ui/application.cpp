@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
-#include "ui/form.h"
+#include "win/files.h"
 #include "win/system_error.h"
 #include "win/text.h"
+#include "win/window_binding.h"
 
 namespace ui {
 namespace {
@@ -20,21 +21,17 @@ constexpr UINT kActivateMainForm = WM_APP + 1;
 // The executable's file name without folder and extension: the title until
 // the program sets one.
 std::wstring ExecutableTitle() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring name = path;
+  std::wstring name = win::ModulePath();
   name = name.substr(name.find_last_of(L"\\/") + 1);
   if (const size_t dot = name.rfind(L'.'); dot != std::wstring::npos) name.resize(dot);
   return name;
 }
 
 BOOL CALLBACK CollectTaskWindow(HWND hwnd, LPARAM list) noexcept {
-  try {
+  // Out of memory ends the walk; the windows collected so far are disabled.
+  return win::Guard(nullptr, [&] {
     if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-  } catch (...) {
-    return FALSE;
-  }
-  return TRUE;
+  });
 }
 
 // Disables the thread's visible top-level windows (but `keep`) for its
@@ -63,22 +60,11 @@ class TaskWindowsDisabled {
 
 }  // namespace
 
-Application* Application::current_ = nullptr;
-
-Application& App() {
-  if (!Application::Current()) throw std::logic_error("ui: no application object");
-  return *Application::Current();
-}
-
-Application::Application() : title_(ExecutableTitle()) {
-  if (current_) throw std::logic_error("ui: a second application object");
-  current_ = this;
-}
+Application::Application() : title_(ExecutableTitle()) {}
 
 Application::~Application() {
   window_.reset();
   com_.reset();
-  current_ = nullptr;
 }
 
 void Application::Initialize() {
@@ -134,15 +120,16 @@ void Application::Terminate() {
 
 void Application::ShowException(const std::exception& e) noexcept {
   try {
-    MessageBoxWide(win::WideFromUtf8(e.what()), title_, MB_OK | MB_ICONERROR);
+    MessageBoxWide(win::ErrorText(e), title_, MB_OK | MB_ICONERROR);
   } catch (...) {
     // Nothing is left to report it with.
   }
 }
 
-void Application::ShowCurrentException() noexcept {
+void Application::ShowError(std::exception_ptr error) noexcept {
+  if (!error) return;  // no exception to report
   try {
-    throw;
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
     ShowException(e);
   } catch (...) {
@@ -150,14 +137,21 @@ void Application::ShowCurrentException() noexcept {
   }
 }
 
+void Application::SetMainForm(Form& main) {
+  mainWindow_ = main.Handle();
+  main.SetCloseAction([this] { Terminate(); });
+}
+
+HWND Application::MainWindow() const { return mainWindow_ && IsWindow(mainWindow_) ? mainWindow_ : nullptr; }
+
 void Application::ShowMainForm(Form& main) {
-  mainForm_ = &main;
+  SetMainForm(main);
   if (window_ && !IsWindowVisible(window_.get())) ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
   main.Show();
 }
 
 void Application::Run(Form& main) {
-  mainForm_ = &main;
+  SetMainForm(main);
   if (terminated_) return;
   ShowMainForm(main);
   MSG msg;
@@ -184,21 +178,13 @@ void Application::ProcessMessages() {
 
 void Application::Dispatch(MSG& msg) {
   // Tab and Shift+Tab move the focus in the form's focus order.
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
-    if (auto* form = dynamic_cast<Form*>(Control::FromHandle(GetAncestor(msg.hwnd, GA_ROOT)))) {
-      if (form->SelectNext(GetKeyState(VK_SHIFT) < 0)) return;
-    }
-  }
+  if (IsFormMessage(msg)) return;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
 }
 
 LRESULT CALLBACK Application::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Application*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* self = win::BoundWindowObject<Application>(hwnd, msg, lp);
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
   LRESULT result = 0;
   if (!self->Guard([&] { result = self->HandleMessage(hwnd, msg, wp, lp); })) return 0;
@@ -209,23 +195,21 @@ LRESULT Application::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CLOSE:
       // The taskbar's Close: a close request to the main window.
-      if (mainForm_ && mainForm_->Handle()) SendMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
+      if (HWND main = MainWindow()) SendMessageW(main, WM_CLOSE, 0, 0);
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE) PostMessageW(hwnd, kActivateMainForm, 0, 0);
       return 0;
     case kActivateMainForm:
-      if (mainForm_) {
-        HWND main = mainForm_->Handle();
-        if (main && IsWindowVisible(main) && IsWindowEnabled(main)) SetActiveWindow(main);
-      }
+      if (HWND main = MainWindow(); main && IsWindowVisible(main) && IsWindowEnabled(main)) SetActiveWindow(main);
       return 0;
     case WM_GETMINMAXINFO:
       // Nothing may grow the window beyond zero size.
       reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {0, 0};
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      // Gone, also when destroyed by someone else: nothing is left to own.
+      static_cast<void>(window_.release());
       break;
     default:
       break;

@@ -12,6 +12,12 @@
 // has no taskbar button of its own and its caption stays separate from the
 // taskbar title. Activating the hidden window (the taskbar button) passes
 // the activation on to the main window.
+//
+// The application uses the widget layer and never the reverse: it gives each
+// form its owner window and its error report (Owner()), makes its main form's
+// granted close request end the loop, and lets forms handle their keys
+// (IsFormMessage) in its loop. There may be more than one application object;
+// nothing of it is global.
 #include <windows.h>
 
 #include <exception>
@@ -20,11 +26,11 @@
 #include <string>
 #include <string_view>
 
+#include "ui/form.h"
+#include "win/callback_guard.h"
 #include "win/handles.h"
 
 namespace ui {
-
-class Form;
 
 class Application {
  public:
@@ -33,15 +39,12 @@ class Application {
   using MessageBoxHook =
       std::function<int(const std::wstring& text, const std::wstring& caption, UINT flags)>;
 
-  // Becomes the current application; there is one at a time.
   Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
-  // Destroys the hidden window, then ends COM for the thread.
+  // Destroys the hidden window (and with it the windows it owns), then ends
+  // COM for the thread. The forms it owns go before it.
   ~Application();
-
-  // The current application, or null when none exists.
-  static Application* Current() { return current_; }
 
   // COM for this thread (single-threaded apartment), the common controls,
   // and the hidden window. Throws setup::Error when the window cannot be
@@ -50,6 +53,9 @@ class Application {
 
   // The hidden top-level window that owns the main window.
   HWND Handle() const { return window_.get(); }
+  // What a form of this application is created with: the hidden window as
+  // its owner, and the default error report (ShowError).
+  FormOwner Owner() const { return {window_.get(), report_}; }
 
   // The title on the taskbar (GBK); at first the executable's name without
   // its extension.
@@ -71,24 +77,20 @@ class Application {
   void Terminate();
   bool Terminated() const { return terminated_; }
 
-  // The default error report: a message box with the error's text (UTF-8 in
-  // setup::Error), the application title as caption, an error icon and OK.
-  // Never throws.
+  // The default error report: a message box with the error's text (read in
+  // the encoding setup::Error says it is in), the application title as
+  // caption, an error icon and OK. Never throws.
   void ShowException(const std::exception& e) noexcept;
-  // The same for an exception of any type; call it inside a catch block.
-  void ShowCurrentException() noexcept;
+  // The same for an exception of any type.
+  void ShowError(std::exception_ptr error) noexcept;
+  // The same for the exception being handled; call it inside a catch block.
+  void ShowCurrentException() noexcept { ShowError(std::current_exception()); }
 
-  // Runs `f`; an exception that escapes it is reported with ShowException.
+  // Runs `f`; an exception that escapes it is reported with ShowError.
   // Returns false when one did.
   template <typename F>
   bool Guard(F&& f) noexcept {
-    try {
-      f();
-      return true;
-    } catch (...) {
-      ShowCurrentException();
-      return false;
-    }
+    return win::Guard(report_, std::forward<F>(f));
   }
 
   // Shows `main` centred (unless termination was already requested), then
@@ -96,32 +98,32 @@ class Application {
   // caller destroys the forms, before the application (its window owns
   // theirs).
   void Run(Form& main);
-  // What Run does before its loop: makes `main` the main form, shows the
-  // hidden window (the taskbar entry) and `main`, centred the first time.
+  // What Run does before its loop: makes `main` the main form (a granted
+  // close request of it requests termination; the taskbar's close and
+  // activation go to it), shows the hidden window (the taskbar entry) and
+  // `main`, centred the first time.
   void ShowMainForm(Form& main);
   // Handles the messages that are waiting, then returns (tests, and code
   // that must let the window catch up).
   void ProcessMessages();
 
-  // The form given to Run, while it exists.
-  Form* MainForm() const { return mainForm_; }
-  void SetMainForm(Form* form) { mainForm_ = form; }
-
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void SetMainForm(Form& main);
+  // The main form's window while it exists, else null.
+  HWND MainWindow() const;
   void Dispatch(MSG& msg);
 
-  static Application* current_;
   std::optional<win::ComInit> com_;
   win::UniqueWindow window_;
   std::wstring title_;
   bool terminated_ = false;
-  Form* mainForm_ = nullptr;
+  // The main form's window: a handle rather than the form, which may go
+  // first; IsWindow tells whether it is still there.
+  HWND mainWindow_ = nullptr;
   MessageBoxHook messageBoxHook_;
+  const win::ErrorReport report_ = [this](std::exception_ptr error) { ShowError(error); };
 };
-
-// The current application; throws std::logic_error when there is none.
-Application& App();
 
 }  // namespace ui

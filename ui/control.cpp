@@ -6,35 +6,19 @@
 #include <set>
 #include <stdexcept>
 
-#include "ui/application.h"
+#include "win/handles.h"
 #include "win/system_error.h"
 #include "win/text.h"
+#include "win/window_binding.h"
 
 namespace ui {
 namespace {
-
-constexpr wchar_t kObjectProperty[] = L"ui.Control";
 
 // The window default of the layout: "宋体" 9 pt gray.
 const Font& DefaultFont() {
   static const Font font;
   return font;
 }
-
-// Ends the paint cycle on every path, also when Paint throws.
-class PaintCycle {
- public:
-  explicit PaintCycle(HWND hwnd) : hwnd_(hwnd) { dc_ = BeginPaint(hwnd, &ps_); }
-  PaintCycle(const PaintCycle&) = delete;
-  PaintCycle& operator=(const PaintCycle&) = delete;
-  ~PaintCycle() { EndPaint(hwnd_, &ps_); }
-  HDC dc() const { return dc_; }
-
- private:
-  HWND hwnd_;
-  PAINTSTRUCT ps_{};
-  HDC dc_;
-};
 
 // `upper`, visible, covers all of `lower` (a sibling below it).
 bool Covers(HWND upper, HWND lower) {
@@ -64,6 +48,45 @@ bool CanBeSeen(HWND window) {
   return true;
 }
 
+std::vector<HWND> FocusOrder(const Control& root) {
+  std::vector<HWND> order;
+  auto walk = [&order](const Control& c, auto& self) -> void {
+    for (const Control* child : c.Children()) {
+      HWND h = child->Handle();
+      if (!h) continue;
+      if ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) && IsWindowEnabled(h) &&
+          CanBeSeen(h)) {
+        order.push_back(h);
+      }
+      self(*child, self);
+    }
+  };
+  walk(root, walk);
+  return order;
+}
+
+bool SelectNextControl(const Control& root, bool backwards) {
+  const std::vector<HWND> order = FocusOrder(root);
+  if (order.empty()) return false;
+  const auto at = std::find(order.begin(), order.end(), GetFocus());
+  size_t next = 0;
+  if (at == order.end()) {
+    next = backwards ? order.size() - 1 : 0;
+  } else {
+    const size_t i = static_cast<size_t>(at - order.begin());
+    next = backwards ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
+  }
+  SetFocus(order[next]);
+  return true;
+}
+
+bool SelectFirstControl(const Control& root) {
+  const std::vector<HWND> order = FocusOrder(root);
+  if (order.empty()) return false;
+  SetFocus(order.front());
+  return true;
+}
+
 Control::~Control() {
   for (Control* child : children_) child->parent_ = nullptr;
   if (parent_) std::erase(parent_->children_, this);
@@ -72,10 +95,6 @@ Control::~Control() {
     Unbind();
     DestroyWindow(hwnd);
   }
-}
-
-Control* Control::FromHandle(HWND hwnd) {
-  return hwnd ? static_cast<Control*>(GetPropW(hwnd, kObjectProperty)) : nullptr;
 }
 
 void Control::RegisterOwnClass(const wchar_t* name, UINT classStyle) {
@@ -99,7 +118,8 @@ void Control::CreateHandle(Control* parent, const CreateParams& p) {
   parent_ = parent;
   if (parent) parent->children_.push_back(this);
   ownClass_ = p.ownClass;
-  HWND parentWindow = parent ? parent->hwnd_ : (Application::Current() ? Application::Current()->Handle() : nullptr);
+  report_ = parent ? parent->report_ : p.report;
+  HWND parentWindow = parent ? parent->hwnd_ : p.owner;
   const DWORD style = p.style | (parent ? WS_CHILD | WS_CLIPSIBLINGS : 0);
   HMENU id = parent ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(p.id)) : nullptr;
   HWND hwnd = CreateWindowExW(p.exStyle, p.className, win::WideFromGbk(p.text).c_str(), style, p.rect.left,
@@ -113,11 +133,11 @@ void Control::CreateHandle(Control* parent, const CreateParams& p) {
   }
   if (!ownClass_) {
     // A window of a system class is subclassed by replacing its procedure,
-    // the object kept in GWLP_USERDATA, which those classes leave to the
-    // application. (SetWindowSubclass would look its data up in a window
-    // property at every message: a round trip to the server under Wine.)
-    Bind(hwnd);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // the object bound as for our own classes. (SetWindowSubclass would look
+    // its data up in a window property at every message: a round trip to
+    // the server under Wine.)
+    hwnd_ = hwnd;
+    win::BindWindowObject(hwnd, this);
     baseProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
   }
@@ -127,29 +147,17 @@ void Control::CreateHandle(Control* parent, const CreateParams& p) {
   if (parent) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void Control::Bind(HWND hwnd) {
-  hwnd_ = hwnd;
-  SetPropW(hwnd, kObjectProperty, this);
-}
-
 void Control::Unbind() {
   if (!hwnd_) return;
-  RemovePropW(hwnd_, kObjectProperty);
   if (!ownClass_) SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(baseProc_));
-  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  win::BindWindowObject<Control>(hwnd_, nullptr);
   hwnd_ = nullptr;
 }
 
 LRESULT CALLBACK Control::OwnClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Control* self = nullptr;
-  if (msg == WM_NCCREATE) {
-    self = static_cast<Control*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    if (self) self->Bind(hwnd);
-  } else {
-    self = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  }
+  Control* self = win::BoundWindowObject<Control>(hwnd, msg, lp);
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCCREATE) self->hwnd_ = hwnd;
   if (msg == WM_NCDESTROY) {
     self->Unbind();
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -158,7 +166,7 @@ LRESULT CALLBACK Control::OwnClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
 }
 
 LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* self = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* self = win::WindowObject<Control>(hwnd);
   if (msg == WM_NCDESTROY) {
     const WNDPROC base = self->baseProc_;
     self->Unbind();
@@ -169,12 +177,8 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
 
 LRESULT Control::GuardedWndProc(UINT msg, WPARAM wp, LPARAM lp) {
   HWND hwnd = hwnd_;
-  try {
-    return WndProc(msg, wp, lp);
-  } catch (...) {
-    // Nothing may unwind through the system's frames: report and go on.
-    if (Application* app = Application::Current()) app->ShowCurrentException();
-  }
+  LRESULT result = 0;
+  if (win::Guard(report_, [&] { result = WndProc(msg, wp, lp); })) return result;
   // A paint that failed must not come back at once.
   if (msg == WM_PAINT && IsWindow(hwnd)) ValidateRect(hwnd, nullptr);
   return 0;
@@ -185,6 +189,37 @@ LRESULT Control::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT Control::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SETCURSOR:
+      if (handCursor_) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (clickOnEnter_ && wp == VK_RETURN) {
+        Click();
+        return 0;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (tracksHover_ && !hover_) {
+        hover_ = true;
+        // The system reports WM_MOUSELEAVE once the mouse leaves.
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd_, 0};
+        TrackMouseEvent(&track);
+        HoverChanged();
+      }
+      break;
+    case WM_MOUSELEAVE:
+      if (tracksHover_) {
+        hover_ = false;
+        HoverChanged();
+      }
+      break;
+    default:
+      break;
+  }
   if (ownClass_) {
     bool handled = false;
     const LRESULT result = ContainerMessage(msg, wp, lp, handled);
@@ -216,8 +251,8 @@ LRESULT Control::ContainerMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled)
       return 1;
     }
     case WM_PAINT: {
-      PaintCycle cycle(hwnd_);
-      Paint(cycle.dc());
+      win::PaintCycle cycle(hwnd_);
+      Paint(cycle.get());
       handled = true;
       return 0;
     }

@@ -11,9 +11,12 @@
 // (WM_COMMAND, WM_DRAWITEM, WM_CTLCOLOR*) back to the child object, so a
 // button handles its own click and a label picks its own colours.
 //
-// Every window procedure runs the object's handlers inside a guard: an
-// exception that escapes a handler is shown by Application::ShowException
-// and never unwinds through the system's frames.
+// A control knows only what it is given: its parent, or for a form the
+// window that owns it and the error report. Every window procedure runs the
+// object's handlers inside the callback guard (win/callback_guard.h): an
+// exception that escapes a handler goes to the error report the control
+// took from its parent (a form's is given to it) and never unwinds through
+// the system's frames.
 #include <windows.h>
 
 #include <functional>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "ui/font.h"
+#include "win/callback_guard.h"
 
 namespace ui {
 
@@ -41,6 +45,17 @@ struct Rect {
 // so the keyboard never presses what the mouse cannot reach.
 bool CanBeSeen(HWND window);
 
+class Control;
+
+// The focus order below `root`: its controls in creation order, depth
+// first, that are tab stops, visible, enabled and not out of sight
+// (CanBeSeen). SelectNextControl moves the focus to the next (or previous)
+// one, round the end, and SelectFirstControl to the first; each returns
+// false when no control can take it.
+std::vector<HWND> FocusOrder(const Control& root);
+bool SelectNextControl(const Control& root, bool backwards);
+bool SelectFirstControl(const Control& root);
+
 class Control {
  public:
   Control() = default;
@@ -54,8 +69,6 @@ class Control {
   Control* Parent() const { return parent_; }
   // The controls created with this one as their parent, in creation order.
   const std::vector<Control*>& Children() const { return children_; }
-  // The object bound to a window of this layer, or null.
-  static Control* FromHandle(HWND hwnd);
 
   // The window text, GBK.
   void SetText(std::string_view gbk);
@@ -99,6 +112,9 @@ class Control {
   // other controls show their parent's, so they look transparent on it.
   virtual COLORREF BackgroundColor() const;
 
+  // Whether the mouse is on the control (for controls that track it).
+  bool Hover() const { return hover_; }
+
  protected:
   struct CreateParams {
     const wchar_t* className = nullptr;
@@ -108,17 +124,36 @@ class Control {
     Rect rect;
     int id = 0;
     std::string_view text;  // GBK
+    // Forms only (no parent): the window that owns theirs, and where errors
+    // that escape the handlers of the form and its controls go. A child
+    // takes its parent's error report.
+    HWND owner = nullptr;
+    win::ErrorReport report;
   };
   // Creates the window as a child of `parent`, above the siblings created
   // before it (later controls lie above earlier ones), with the effective
-  // font. Forms pass no parent: theirs is a top-level window owned by the
-  // application's window. Throws setup::Error when the system refuses.
+  // font. Forms pass no parent: theirs is a top-level window owned by
+  // `owner`. Throws setup::Error when the system refuses.
   void CreateHandle(Control* parent, const CreateParams& params);
+  // Where errors that escape this control's handlers go.
+  const win::ErrorReport& ErrorReport() const { return report_; }
+
+  // Behaviours a derived control takes on, each handled here once:
+  // Enter clicks the control while it has the focus;
+  void ClickOnEnter() { clickOnEnter_ = true; }
+  // the mouse pointer over the control is a hand;
+  void UseHandCursor() { handCursor_ = true; }
+  // Hover() follows the mouse coming onto the control and leaving it, and
+  // HoverChanged runs at each change.
+  void TrackHover() { tracksHover_ = true; }
+  virtual void HoverChanged() {}
 
   // Registers one of this layer's window classes once per process.
   static void RegisterOwnClass(const wchar_t* name, UINT classStyle = 0);
 
-  // The control's message handling; the default passes everything on.
+  // The control's message handling; the default handles the behaviours
+  // taken on above and the container's part (see ContainerMessage), and
+  // passes everything else on.
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   // What the window's class does with a message.
   LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
@@ -144,7 +179,6 @@ class Control {
   // Runs WndProc inside the exception guard.
   LRESULT GuardedWndProc(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT ContainerMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled);
-  void Bind(HWND hwnd);
   void Unbind();
 
   HWND hwnd_ = nullptr;
@@ -153,6 +187,11 @@ class Control {
   Control* parent_ = nullptr;
   std::vector<Control*> children_;
   std::optional<Font> font_;
+  win::ErrorReport report_;
+  bool clickOnEnter_ = false;
+  bool handCursor_ = false;
+  bool tracksHover_ = false;
+  bool hover_ = false;
 };
 
 }  // namespace ui

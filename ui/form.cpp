@@ -1,21 +1,37 @@
 #include "ui/form.h"
 
-#include <algorithm>
-
-#include "ui/application.h"
-
 namespace ui {
+namespace {
+
+// Sent by IsFormMessage to a top-level window: "a key press for you or one
+// of your controls" (lParam: the MSG). A form answers 1 when it takes it;
+// other windows leave it to DefWindowProc, which answers 0.
+UINT FormKeyMessage() {
+  static const UINT message = RegisterWindowMessageW(L"ui.Form.KeyMessage");
+  return message;
+}
+
+}  // namespace
+
+bool IsFormMessage(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || !msg.hwnd) return false;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  return root && SendMessageW(root, FormKeyMessage(), 0, reinterpret_cast<LPARAM>(&msg)) == 1;
+}
 
 Form::~Form() { DestroyHandle(); }
 
-void Form::CreateForm(const wchar_t* className, std::string_view caption, int clientWidth, int clientHeight) {
+void Form::CreateForm(const FormOwner& owner, const wchar_t* className, std::string_view caption, int clientWidth,
+                      int clientHeight) {
   RegisterOwnClass(className, CS_DBLCLKS);
   // WS_POPUP without border or caption: the client area is the window.
   CreateHandle(nullptr, {.className = className,
                          .ownClass = true,
                          .style = WS_POPUP | WS_CLIPCHILDREN,
                          .rect = {0, 0, clientWidth, clientHeight},
-                         .text = caption});
+                         .text = caption,
+                         .owner = owner.window,
+                         .report = owner.report});
 }
 
 void Form::SetVisible(bool visible) {
@@ -44,61 +60,24 @@ void Form::Close() {
 
 void Form::DestroyHandle() {
   if (!Handle()) return;
-  if (Application* app = Application::Current()) {
-    if (OnDestroy) app->Guard(OnDestroy);
-    if (app->MainForm() == this) app->SetMainForm(nullptr);
-  }
+  if (OnDestroy) win::Guard(ErrorReport(), OnDestroy);
   DestroyWindow(Handle());
 }
 
-std::vector<HWND> Form::FocusOrder() const {
-  std::vector<HWND> order;
-  auto walk = [&order](const Control& c, auto& self) -> void {
-    for (const Control* child : c.Children()) {
-      HWND h = child->Handle();
-      if (!h) continue;
-      if ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) && IsWindowEnabled(h) &&
-          CanBeSeen(h)) {
-        order.push_back(h);
-      }
-      self(*child, self);
-    }
-  };
-  walk(*this, walk);
-  return order;
-}
-
-bool Form::SelectNext(bool backwards) {
-  const std::vector<HWND> order = FocusOrder();
-  if (order.empty()) return false;
-  const auto at = std::find(order.begin(), order.end(), GetFocus());
-  size_t next = 0;
-  if (at == order.end()) {
-    next = backwards ? order.size() - 1 : 0;
-  } else {
-    const size_t i = static_cast<size_t>(at - order.begin());
-    next = backwards ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
-  }
-  SetFocus(order[next]);
-  return true;
-}
-
-bool Form::SelectFirst() {
-  const std::vector<HWND> order = FocusOrder();
-  if (order.empty()) return false;
-  SetFocus(order.front());
-  return true;
+bool Form::TranslateKey(const MSG& msg) {
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) return SelectNext(GetKeyState(VK_SHIFT) < 0);
+  return false;
 }
 
 LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == FormKeyMessage()) return TranslateKey(*reinterpret_cast<const MSG*>(lp)) ? 1 : 0;
   switch (msg) {
     case WM_CLOSE: {
       bool canClose = true;
       if (OnCloseQuery) OnCloseQuery(canClose);
       if (canClose) {
-        Application* app = Application::Current();
-        if (app && app->MainForm() == this) {
-          app->Terminate();
+        if (closeAction_) {
+          closeAction_();
         } else {
           Hide();
         }

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "base/strings.h"
 #include "win/handles.h"
 #include "win/text.h"
 
@@ -35,13 +36,12 @@ void Label::AdjustSize() {
   if (text.empty()) text = L" ";  // an empty label keeps one line's height
   Rect bounds = Bounds();
   RECT calc{0, 0, wrap_ ? bounds.width : 0, 0};
-  HDC dc = GetDC(hwnd);
   {
-    win::SelectGuard font(dc, FontHandle(EffectiveFont()));
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc,
+    const win::WindowDc dc(hwnd);
+    win::SelectGuard font(dc.get(), FontHandle(EffectiveFont()));
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &calc,
               DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX | (wrap_ ? DT_WORDBREAK : 0));
   }
-  ReleaseDC(hwnd, dc);
   if (!wrap_) bounds.width = calc.right;
   bounds.height = calc.bottom;
   SetBounds(bounds);
@@ -49,6 +49,8 @@ void Label::AdjustSize() {
 
 void LinkLabel::Create(Control& parent, int id, const Rect& r, std::string_view text) {
   // SS_NOTIFY: the label takes the mouse and reports clicks.
+  UseHandCursor();
+  TrackHover();
   CreateLabel(parent, id, r, text, false, SS_NOTIFY);
   linkColor_ = current_ = EffectiveFont().color;
 }
@@ -64,7 +66,7 @@ void LinkLabel::SetCurrentColor(COLORREF c) {
 }
 
 void LinkLabel::Click() {
-  if (!IsBlank(url_)) {
+  if (!setup::IsBlank(url_)) {
     if (OpenUrl) {
       OpenUrl(url_);
     } else {
@@ -74,34 +76,6 @@ void LinkLabel::Click() {
   Label::Click();
 }
 
-LRESULT LinkLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_SETCURSOR:
-      SetCursor(LoadCursorW(nullptr, IDC_HAND));
-      return TRUE;
-    case WM_MOUSEMOVE:
-      if (!hover_) {
-        hover_ = true;
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};
-        TrackMouseEvent(&track);
-        SetCurrentColor(hoverColor_);
-      }
-      break;
-    case WM_MOUSELEAVE:
-      hover_ = false;
-      SetCurrentColor(linkColor_);
-      break;
-    default:
-      break;
-  }
-  return Label::WndProc(msg, wp, lp);
-}
-
-bool IsBlank(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) > 0x20) return false;
-  }
-  return true;
-}
+void LinkLabel::HoverChanged() { SetCurrentColor(Hover() ? hoverColor_ : linkColor_); }
 
 }  // namespace ui

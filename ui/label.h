@@ -36,7 +36,7 @@ class Label : public Control {
 
 // An underlined label with a hand cursor that opens its address with the
 // shell's "open" verb when clicked. Its text is drawn in the current colour:
-// the link colour, or the hover colour while the mouse is on it.
+// the link colour, or the hover colour while the mouse is on it (Hover()).
 class LinkLabel : public Label {
  public:
   // The link colour starts as the font's colour.
@@ -58,7 +58,7 @@ class LinkLabel : public Label {
   std::function<void(const std::string& gbkUrl)> OpenUrl;
 
  protected:
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void HoverChanged() override;
   COLORREF TextColor() const override { return current_; }
 
  private:
@@ -68,11 +68,6 @@ class LinkLabel : public Label {
   COLORREF linkColor_ = color::kBlue;
   COLORREF hoverColor_ = color::kHoverOrange;
   COLORREF current_ = color::kBlue;
-  bool hover_ = false;
 };
-
-// A text is blank when it holds only bytes up to 0x20 (blanks and control
-// characters).
-bool IsBlank(std::string_view text);
 
 }  // namespace ui

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "ui/form.h"
-
 namespace ui {
 
 void Page::ParentShown() {
@@ -46,9 +44,10 @@ void PageControl::SetActivePage(int index) {
   active_ = index;
   if (IsWindowVisible(Handle())) now->ParentShown();
   if (focusWasOnOld) {
-    Control* root = this;
+    // The focus went with the old page: to the first control of the window.
+    const Control* root = this;
     while (root->Parent()) root = root->Parent();
-    if (auto* form = dynamic_cast<Form*>(root)) form->SelectFirst();
+    SelectFirstControl(*root);
   }
 }
 

@@ -39,6 +39,8 @@ void VerticalGradient(HDC dc, int left, int top, int right, int bottom, COLORREF
 }  // namespace
 
 void OwnerDrawnButton::Create(Control& parent, int id, const Rect& r, std::string_view text) {
+  ClickOnEnter();
+  TrackHover();
   CreateHandle(&parent, {.className = L"BUTTON",
                          .style = WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
                          .rect = r,
@@ -52,24 +54,6 @@ LRESULT OwnerDrawnButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       // An owner-drawn button reports a double click instead of a click;
       // take it as a press, as a standard button does.
       return DefaultProc(WM_LBUTTONDOWN, wp, lp);
-    case WM_KEYDOWN:
-      if (wp == VK_RETURN) {
-        Click();
-        return 0;
-      }
-      break;
-    case WM_MOUSEMOVE:
-      if (!hover_) {
-        hover_ = true;
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};
-        TrackMouseEvent(&track);
-        InvalidateRect(Handle(), nullptr, FALSE);
-      }
-      break;
-    case WM_MOUSELEAVE:
-      hover_ = false;
-      InvalidateRect(Handle(), nullptr, FALSE);
-      break;
     case WM_ERASEBKGND:
       return 1;  // Draw covers every pixel
     default:
@@ -77,6 +61,8 @@ LRESULT OwnerDrawnButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   }
   return Control::WndProc(msg, wp, lp);
 }
+
+void OwnerDrawnButton::HoverChanged() { InvalidateRect(Handle(), nullptr, FALSE); }
 
 bool OwnerDrawnButton::OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg != WM_DRAWITEM) return Control::OnReflected(msg, wp, lp, result);
@@ -137,14 +123,6 @@ void PictureButton::SetPictures(win::UniqueGdiObject normal, win::UniqueGdiObjec
   normalPicture_ = std::move(normal);
   hoverPicture_ = std::move(hover);
   if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);
-}
-
-LRESULT PictureButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_SETCURSOR) {
-    SetCursor(LoadCursorW(nullptr, IDC_HAND));
-    return TRUE;
-  }
-  return OwnerDrawnButton::WndProc(msg, wp, lp);
 }
 
 void PictureButton::Draw(HDC dc, const RECT& rc, UINT state) {

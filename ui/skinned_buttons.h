@@ -7,20 +7,17 @@ namespace ui {
 
 // What the two skinned buttons share: owner drawing, a double click that
 // counts as a second click (as on a standard button), Enter clicking the
-// focused button, and tracking of the mouse over it.
+// focused button, and tracking of the mouse over it (Hover()).
 class OwnerDrawnButton : public Control {
  public:
   void Create(Control& parent, int id, const Rect& r, std::string_view text);
-  bool Hover() const { return hover_; }
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   bool OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  void HoverChanged() override;
   // Paints the whole button into `dc` (a buffer of the button's size).
   virtual void Draw(HDC dc, const RECT& rc, UINT state) = 0;
-
- private:
-  bool hover_ = false;
 };
 
 // A push button in the "BlueGlass" look: rounded, a glassy face of white
@@ -36,10 +33,10 @@ class SkinButton : public OwnerDrawnButton {
 // cursor, no focus rectangle.
 class PictureButton : public OwnerDrawnButton {
  public:
+  PictureButton() { UseHandCursor(); }
   void SetPictures(win::UniqueGdiObject normal, win::UniqueGdiObject hover);
 
  protected:
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void Draw(HDC dc, const RECT& rc, UINT state) override;
 
  private:

@@ -106,19 +106,12 @@ void ProgressBar::SetPosition(int position) { SendMessageW(Handle(), PBM_SETPOS,
 int ProgressBar::Position() const { return static_cast<int>(SendMessageW(Handle(), PBM_GETPOS, 0, 0)); }
 
 void Button::Create(Control& parent, int id, const Rect& r, std::string_view text) {
+  ClickOnEnter();
   CreateHandle(&parent, {.className = L"BUTTON",
                          .style = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                          .rect = r,
                          .id = id,
                          .text = text});
-}
-
-LRESULT Button::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_KEYDOWN && wp == VK_RETURN) {
-    Click();
-    return 0;
-  }
-  return Control::WndProc(msg, wp, lp);
 }
 
 }  // namespace ui

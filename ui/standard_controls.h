@@ -66,9 +66,6 @@ class ProgressBar : public Control {
 class Button : public Control {
  public:
   void Create(Control& parent, int id, const Rect& r, std::string_view text);
-
- protected:
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
 }  // namespace ui

@@ -15,7 +15,6 @@ class UniqueResource {
   using T = typename Traits::Type;
   static T Invalid() { return Traits::Invalid(); }
 
-
  public:
   UniqueResource() = default;
   explicit UniqueResource(T value) : value_(value) {}
@@ -32,8 +31,10 @@ class UniqueResource {
   bool valid() const { return value_ != Invalid(); }
   explicit operator bool() const { return valid(); }
   [[nodiscard]] T release() { return std::exchange(value_, Invalid()); }
+  // Takes `value`, releasing what was held before; taking the value held
+  // already keeps it (open).
   void reset(T value = Invalid()) {
-    if (value_ != Invalid()) Traits::Close(value_);
+    if (value_ != Invalid() && value_ != value) Traits::Close(value_);
     value_ = value;
   }
 
@@ -63,6 +64,40 @@ using UniqueKey = UniqueResource<detail::NullTraits<HKEY, ::RegCloseKey>>;
 using UniqueGdiObject = UniqueResource<detail::NullTraits<HGDIOBJ, ::DeleteObject>>;
 using UniqueMemoryDc = UniqueResource<detail::NullTraits<HDC, ::DeleteDC>>;
 using UniqueWindow = UniqueResource<detail::NullTraits<HWND, ::DestroyWindow>>;
+// Memory the system allocated for the caller (FORMAT_MESSAGE_ALLOCATE_BUFFER).
+using UniqueLocalMemory = UniqueResource<detail::NullTraits<HLOCAL, ::LocalFree>>;
+
+// A window's device context (GetDC), released (ReleaseDC) with the guard.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// One paint cycle of a window: BeginPaint, and EndPaint with the guard, also
+// when painting throws.
+class PaintCycle {
+ public:
+  explicit PaintCycle(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+  PaintCycle(const PaintCycle&) = delete;
+  PaintCycle& operator=(const PaintCycle&) = delete;
+  ~PaintCycle() { EndPaint(window_, &paint_); }
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+};
 
 // A GDI object selected into a DC for the lifetime of this guard.
 class SelectGuard {

@@ -15,7 +15,8 @@ std::wstring WideFromGbk(std::string_view gbk);
 // *lossless (if given) is set to false.
 std::string GbkFromWide(std::wstring_view wide, bool* lossless = nullptr);
 
-// UTF-8 is the text of setup::Error messages.
+// UTF-8: what text built from UTF-16 for an error message is in (see
+// base/error.h).
 std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 std::string Utf8FromGbk(std::string_view gbk);

@@ -6,6 +6,7 @@
 //
 // The object is large (it holds the whole record): create it on the heap.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "package/framing.h"
 #include "package/package_source_win.h"
 #include "package/setup_config.h"
+#include "ui/application.h"
 #include "ui/form.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
@@ -24,12 +26,16 @@
 class TMainForm : public ui::Form {
  public:
   // Builds the hidden window with all its controls, design texts and
-  // pictures, and wires the handlers. Needs an initialised ui::Application.
-  // FormCreate is not called here: the program entry calls it next, so a
-  // window can also be built without a package.
-  TMainForm();
+  // pictures, and wires the handlers. `app` is initialised, owns the window
+  // and outlives it. FormCreate is not called here: the program entry calls
+  // it next, so a window can also be built without a package.
+  explicit TMainForm(ui::Application& app);
   // Removes the drop shadow, runs FormDestroy, then destroys the window.
   ~TMainForm() override;
+
+  // The application the window belongs to: its title, message boxes and
+  // termination.
+  ui::Application& App() const;
 
   // ---- state ----------------------------------------------------------
   setup::SetupConfig SetupConfig;
@@ -44,8 +50,9 @@ class TMainForm : public ui::Form {
   // Set once start-up has loaded and checked the package (or the user chose
   // to go on with a damaged one); the engine never runs without it.
   bool PackageReady = false;
-  // The error that ended start-up, reported again on an attempt to install.
-  std::string StartUpError;
+  // The error that ended start-up, reported again on an attempt to install
+  // (the error itself, so that its text keeps its encoding).
+  std::exception_ptr StartUpError;
   // The drop shadow that follows the window, attached at the end of start-up.
   std::unique_ptr<setup::TFormShadow> Shadow;
 
@@ -108,6 +115,8 @@ class TMainForm : public ui::Form {
   void ShowFileErrorNotice(const std::string& text);
 
  private:
+  ui::Application& app_;
+
   void RunStartUp(const setup::PackageSource& package);
   void ValidateFolder();
   void StoreInstallFolder();

@@ -35,18 +35,20 @@ constexpr char kQuitConfirmation[] =
 
 constexpr COLORREF kLinkGray = RGB(128, 128, 128);
 
-int Ask(const char* text, UINT flags) { return ui::App().MessageBox(text, kCaption, flags); }
+int Ask(ui::Application& app, const char* text, UINT flags) { return app.MessageBox(text, kCaption, flags); }
 
 }  // namespace
+
+ui::Application& TMainForm::App() const { return app_; }
 
 // ---- start-up ---------------------------------------------------------
 
 void TMainForm::FormCreate(const setup::PackageSource& package) {
   try {
     RunStartUp(package);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     // Reported by the caller now, and again should the user try to install.
-    StartUpError = e.what();
+    StartUpError = std::current_exception();
     throw;
   }
 }
@@ -55,7 +57,7 @@ void TMainForm::RunStartUp(const setup::PackageSource& package) {
   LabelPF.SetText(setup::DefaultDriveRoot());
   setup::UnpackConfigThroughTempFile(package, SetupConfig);
   SetupRecord = setup::FramedRecord(package);
-  ui::App().SetTitle(SetupConfig.ProductName() + " 安装向导");
+  app_.SetTitle(SetupConfig.ProductName() + " 安装向导");
 
   VendorKeyPath = setup::VendorKeyPath(SetupConfig);
   ProductKeyPath = setup::ProductKeyPath(SetupConfig);
@@ -65,8 +67,8 @@ void TMainForm::RunStartUp(const setup::PackageSource& package) {
   SetupConfig.SetText(setup::field::kInstallFolder,
                       setup::InitialInstallFolder(PreviousFolder, LabelPF.Text(), SetupConfig.FolderName()));
 
-  if (PreviousInstall && Ask(kReinstallPrompt, kQuestion) == IDNO) {
-    ui::App().Terminate();
+  if (PreviousInstall && Ask(app_, kReinstallPrompt, kQuestion) == IDNO) {
+    app_.Terminate();
     return;
   }
 
@@ -75,20 +77,20 @@ void TMainForm::RunStartUp(const setup::PackageSource& package) {
   // payload that fails its sum, and gets the same question.
   const bool intact = setup::ByteSum(SetupPayload->span()) == SetupConfig.PackChecksum() &&
                       setup::FindRecordProblems(SetupConfig, SetupPayload->size()).empty();
-  if (!intact && Ask(kDamagedPackagePrompt, kQuestion) == IDNO) {
-    ui::App().Terminate();
+  if (!intact && Ask(app_, kDamagedPackagePrompt, kQuestion) == IDNO) {
+    app_.Terminate();
     return;
   }
   PackageReady = true;
 
   PageCtl.SetActivePage(0);
   suiURLLabel1.SetLinkColor(kLinkGray);
-  Shadow = setup::DecorateMainWindow(ui::App().Handle(), Handle());
+  Shadow = setup::DecorateMainWindow(app_.Handle(), Handle());
 }
 
 void TMainForm::FormDestroy() { SetupPayload.reset(); }
 
-void TMainForm::ShowFileErrorNotice(const std::string& text) { Ask(text.c_str(), MB_OK | MB_ICONINFORMATION); }
+void TMainForm::ShowFileErrorNotice(const std::string& text) { Ask(app_, text.c_str(), MB_OK | MB_ICONINFORMATION); }
 
 // ---- navigation ---------------------------------------------------------
 
@@ -101,7 +103,7 @@ void TMainForm::NextBtClick() {
     case 1: PageCtl.SetActivePage(2); break;
     case 2: ValidateFolder(); break;
     case 3: InstallAndFinish(); break;
-    case 5: ui::App().Terminate(); break;
+    case 5: app_.Terminate(); break;
     default: break;
   }
 }
@@ -122,10 +124,10 @@ void TMainForm::CancelBtClick() {
   if (InstallInProgress) return;
   const int page = PageCtl.ActivePage();
   if (page <= 3) {
-    if (Ask(kQuitConfirmation, kCancelQuestion) == IDYES) ui::App().Terminate();
+    if (Ask(app_, kQuitConfirmation, kCancelQuestion) == IDYES) app_.Terminate();
   } else if (page == 5) {
     if (StartProgramCb.Checked()) BPing.Click();
-    ui::App().Terminate();
+    app_.Terminate();
   }
 }
 
@@ -136,7 +138,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     return;
   }
   // The system's own box, like every other question of the wizard.
-  canClose = ui::App().MessageBox(kQuitConfirmation, "Confirm", kQuestion) == IDYES;
+  canClose = app_.MessageBox(kQuitConfirmation, "Confirm", kQuestion) == IDYES;
 }
 
 // ---- the folder page ------------------------------------------------------
@@ -146,14 +148,14 @@ void TMainForm::ValidateFolder() {
   FolderEd.SetText(folder);
   const setup::FolderTextVerdict verdict = setup::JudgeFolderText(folder);
   if (verdict != setup::FolderTextVerdict::kAcceptable) {
-    Ask(std::string(setup::FolderRefusalMessage(verdict)).c_str(), kNotice);
+    Ask(app_, std::string(setup::FolderRefusalMessage(verdict)).c_str(), kNotice);
     return;
   }
   if (!setup::FolderExists(folder)) {
     if (setup::CreateFolderChain(folder)) {
       StoreInstallFolder();
     } else {
-      Ask(setup::kFolderNotCreatedMessage, kNotice);
+      Ask(app_, setup::kFolderNotCreatedMessage, kNotice);
     }
   }
   if (setup::FolderExists(folder)) {
@@ -177,7 +179,8 @@ void TMainForm::InstallAndFinish() {
   // Never install from a package that start-up could not load: say why
   // again and stay on the ready page.
   if (!PackageReady) {
-    throw setup::Error(StartUpError.empty() ? "The installation package could not be loaded." : StartUpError);
+    if (StartUpError) std::rethrow_exception(StartUpError);
+    throw setup::Error("The installation package could not be loaded.");
   }
   PageCtl.SetActivePage(4);
   PageCtl.Repaint();

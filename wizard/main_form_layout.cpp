@@ -24,8 +24,8 @@ constexpr int kClientHeight = 297;
 
 }  // namespace
 
-TMainForm::TMainForm() {
-  CreateForm(L"TMainForm", "MainForm", kClientWidth, kClientHeight);
+TMainForm::TMainForm(ui::Application& app) : app_(app) {
+  CreateForm(app.Owner(), L"TMainForm", "MainForm", kClientWidth, kClientHeight);
   CreateControls();
   LoadPictures();
   WireEvents();

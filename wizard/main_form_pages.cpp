@@ -18,7 +18,7 @@ void TMainForm::Sheet0Show() {
   Label8.SetText("青岚星安装程序");
   Label12.SetText("本安装程序将" + product + "软件安装到您的计算机上");
   suiButton1.Hide();
-  ui::App().SetTitle(product + " 安装向导");
+  app_.SetTitle(product + " 安装向导");
 }
 
 void TMainForm::Sheet1Show() {

@@ -16,7 +16,7 @@ int WizardMain(HMODULE module) {
     // A window that cannot be built (a picture that does not load) is
     // reported, and ends the program: there is nothing to show.
     std::unique_ptr<TMainForm> form;
-    if (!app.Guard([&] { form = std::make_unique<TMainForm>(); })) return 1;
+    if (!app.Guard([&] { form = std::make_unique<TMainForm>(app); })) return 1;
     // An error that ends start-up is reported here; the window still opens.
     app.Guard([&] { form->FormCreate(PackageOfModule(module)); });
     app.Run(*form);

@@ -99,7 +99,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_.Initialize();
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(app_);
     setup::SetupConfig& c = form_->SetupConfig;
     c.SetText(setup::field::kProductName, "TAVRO-X");
     c.SetText(setup::field::kVersionText, "V18.5");

@@ -25,7 +25,7 @@ class CopyingPageTest : public ::testing::Test {
       notice_ = win::GbkFromWide(text) + "|" + win::GbkFromWide(caption) + "|" + std::to_string(flags);
       return IDOK;
     });
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(app_);
     app_.ShowMainForm(*form_);
     form_->PageCtl.SetActivePage(4);
     app_.ProcessMessages();

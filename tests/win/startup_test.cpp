@@ -140,7 +140,7 @@ class StartupTest : public ::testing::Test {
   // ended with, if any.
   std::string Start(const setup::PackageResources& package) {
     LoadInstaller(package);
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(*app_);
     try {
       form_->FormCreate(source_);
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "ui/page_control.h"
 #include "ui/skinned_buttons.h"
 #include "ui/standard_controls.h"
+#include "win/system_error.h"
 #include "win/text.h"
 
 namespace {
@@ -27,8 +29,8 @@ namespace {
 // A small form with one of each kind that the tests drive.
 class TestForm : public ui::Form {
  public:
-  TestForm() {
-    CreateForm(L"TTestForm", "test", 300, 200);
+  explicit TestForm(const ui::FormOwner& owner) {
+    CreateForm(owner, L"TTestForm", "test", 300, 200);
     pages.Create(*this, 10, {0, 0, 300, 100});
     pages.AddPage(page0, 11, "zero", ui::Font{});
     pages.AddPage(page1, 12, "one", ui::Font{});
@@ -63,7 +65,7 @@ class WidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_.Initialize();
-    form_ = std::make_unique<TestForm>();
+    form_ = std::make_unique<TestForm>(app_.Owner());
     app_.SetMessageBoxHook([this](const std::wstring& text, const std::wstring& caption, UINT flags) {
       boxes_.push_back({text, caption, flags, IsWindowEnabled(form_->Handle()) != 0});
       return answer_;
@@ -110,6 +112,42 @@ TEST_F(WidgetTest, AnErrorEscapingAHandlerIsReportedAndTheWindowGoesOn) {
   EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), boxes_[0].flags);
 }
 
+// The report reads each error's text in the encoding it is in: narrow
+// literals are GBK, text from UTF-16 is UTF-8.
+TEST_F(WidgetTest, TheErrorReportShowsTheRightCharacters) {
+  Show();
+  const std::string gbkFolder = "C:\\青岚";  // as the record and the window hold it
+  const std::wstring denied = win::SystemMessage(ERROR_ACCESS_DENIED);
+  const struct {
+    const char* name;
+    std::function<void()> raise;
+    std::wstring shown;
+  } cases[] = {
+      {"GBK literal", [] { throw setup::Error("无法读取安装包。"); }, L"无法读取安装包。"},
+      // Its GBK bytes are well-formed UTF-8 as well.
+      {"GBK literal that reads as UTF-8", [] { throw setup::Error("专业"); }, L"专业"},
+      {"GBK built", [&] { throw setup::Error("无法创建文件夹 " + gbkFolder); }, L"无法创建文件夹 C:\\青岚"},
+      {"GBK built, said outright", [] { throw setup::Error(setup::TextEncoding::kGbk, std::string("专业") + "!"); },
+       L"专业!"},
+      {"UTF-8 from UTF-16", [] { throw setup::Error("cannot read " + win::Utf8FromWide(L"C:\\数据")); },
+       L"cannot read C:\\数据"},
+      {"system error, GBK literal", [] { win::ThrowSystemError("无法写入", ERROR_ACCESS_DENIED); },
+       L"无法写入: " + denied},
+      {"system error, UTF-8 path",
+       [] { win::ThrowSystemError("Cannot create file " + win::Utf8FromWide(L"C:\\数据"), ERROR_ACCESS_DENIED); },
+       L"Cannot create file C:\\数据: " + denied},
+      {"another exception", [] { throw std::runtime_error("bad thing"); }, L"bad thing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    form_->first.OnClick = c.raise;
+    SendMessageW(form_->first.Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(1u, boxes_.size());
+    EXPECT_EQ(c.shown, boxes_[0].text);
+  }
+}
+
 TEST_F(WidgetTest, ClickByCodeRunsTheHandlerAtOnceEvenWhenHidden) {
   int clicks = 0;
   form_->hidden.OnClick = [&] { ++clicks; };
@@ -136,6 +174,45 @@ TEST_F(WidgetTest, EnterClicksTheFocusedButton) {
   form_->last.OnClick = [&] { ++clicks; };
   SendMessageW(form_->last.Handle(), WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_EQ(1, clicks);
+}
+
+// Which controls take Enter as a click, follow the mouse and show the hand.
+TEST_F(WidgetTest, EnterHoverAndHandBelongToTheControlsThatHaveThem) {
+  ui::PictureButton picture;
+  picture.Create(*form_, 40, {10, 140, 30, 25}, "");
+  ui::Button plain;
+  plain.Create(*form_, 41, {50, 140, 60, 25}, "plain");
+  Show();
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  const struct {
+    const char* name;
+    ui::Control& control;
+    bool clicksOnEnter, tracksHover, showsHand;
+  } cases[] = {
+      {"skinned button", form_->first, true, true, false},
+      {"picture button", picture, true, true, true},
+      {"standard button", plain, true, false, false},
+      {"link label", form_->link, false, true, true},
+      {"label", form_->label, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = c.control.Handle();
+    int clicks = 0;
+    c.control.OnClick = [&] { ++clicks; };
+    SendMessageW(h, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(c.clicksOnEnter ? 1 : 0, clicks);
+
+    SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(c.tracksHover, c.control.Hover());
+    SendMessageW(h, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(c.control.Hover());
+
+    SetCursor(nullptr);
+    SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(c.showsHand, GetCursor() == hand);
+    c.control.OnClick = nullptr;
+  }
 }
 
 TEST_F(WidgetTest, TabFollowsCreationOrderOverVisibleEnabledControls) {
