@@ -19,5 +19,7 @@ if(WIN32)
   find_package(GTest CONFIG)
 else()
   find_package(ZLIB REQUIRED)
+  # zstd: Debian's libzstd-dev, for packing zstd payloads natively.
+  find_package(zstd CONFIG REQUIRED)
   find_package(GTest)
 endif()
