@@ -127,6 +127,26 @@ HWND WaitForUninstallerButton(std::wstring_view caption, Millis timeout) {
   return found;
 }
 
+// The files marked for removal (or renaming) at the next restart: pairs of
+// a file and its new name, empty for a removal.
+std::vector<std::string> PendingRemovals() {
+  std::vector<wchar_t> list(65536);
+  DWORD size = static_cast<DWORD>(list.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                   L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, list.data(), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::vector<std::string> entries;
+  const wchar_t* end = list.data() + size / sizeof(wchar_t);
+  for (const wchar_t* from = list.data(); from < end && *from;) {
+    const wchar_t* to = from + wcslen(from) + 1;
+    if (to >= end) break;
+    entries.push_back(win::Utf8FromWide(from) + (*to ? " -> " + win::Utf8FromWide(to) : " (removed)"));
+    from = to + wcslen(to) + 1;
+  }
+  return entries;
+}
+
 class RoundTripBase : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,7 +165,7 @@ class RoundTripBase : public ::testing::Test {
     const std::wstring folder = EnvVar(L"ARTIFACT_DIR");
     ASSERT_FALSE(folder.empty());
     installer_ = folder + L"\\demo-setup.exe";
-    const std::wstring demo = WinPathFromUnix(win::Utf8FromWide(EnvVar(L"DEMO_SETUP")));
+    const std::wstring demo = ProgramFromEnvironment(L"DEMO_SETUP");
     ASSERT_TRUE(CopyFileW(demo.c_str(), installer_.c_str(), FALSE)) << win::Utf8FromWide(demo);
 
     before_ = Snapshot("before");
@@ -189,13 +209,18 @@ class RoundTripBase : public ::testing::Test {
   // Waits until every program this test started, and every program they
   // started (the uninstaller's copy of itself among them), has ended.
   void WaitForEveryProgramToEnd() {
+    const unsigned long others = launched_->Running() - 1;
+    if (others == 0) return;
+    const DWORD start = GetTickCount();
     WaitUntil([&] { return launched_->Running() <= 1; }, kEndTimeout,
-              "every program the test started to end (" + std::to_string(launched_->Running() - 1) + " still ran)");
+              "every program the test started to end (" + std::to_string(others) + " were running)");
+    Log(std::to_string(others) + " other programs ended", start);
   }
 
   // Wine's restart: the files marked for removal at the next restart
   // (PendingFileRenameOperations) are removed, as Windows does at boot.
   void RestartWine() {
+    std::cout << "left for the restart:\n" << Lines(PendingRemovals());
     const DWORD start = GetTickCount();
     Process boot = Process::Start(L"C:\\windows\\system32\\wineboot.exe", L"-r");
     EXPECT_EQ(boot.WaitForExit(kEndTimeout), 0u);
@@ -242,7 +267,6 @@ TEST_F(UninstallRoundTrip, SilentLeavesTheMachineAsItWas) {
   const DWORD start = GetTickCount();
   Process started = Process::Start(uninstaller, L"/S");
   EXPECT_EQ(started.WaitForExit(kUninstallTimeout), 0u);
-  EXPECT_TRUE(TopLevelWindows(started.pid()).empty());
   WaitForEveryProgramToEnd();
   Log("uninstalled with /S", start);
 

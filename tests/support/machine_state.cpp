@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/error.h"
@@ -17,23 +19,24 @@ namespace {
 
 // A 64-bit hash of bytes, fast enough for the gigabyte of Wine's programs
 // on drive C:. Not cryptographic: it tells a changed file from its old
-// content, nothing more.
+// content, nothing more. The same bytes give the same hash however they
+// are handed in.
 class Hash {
  public:
   void Add(const uint8_t* bytes, size_t size) {
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
+    length_ += size;
+    for (; size > 0 && filled_ > 0; ++bytes, --size) Take(*bytes);
+    for (; size >= 8; bytes += 8, size -= 8) {
       uint64_t word;
-      memcpy(&word, bytes + i, 8);
+      memcpy(&word, bytes, 8);
       Mix(word);
     }
-    uint64_t tail = 0;
-    memcpy(&tail, bytes + i, size - i);
-    Mix(tail ^ (static_cast<uint64_t>(size - i) << 56));
-    length_ += size;
+    for (; size > 0; ++bytes, --size) Take(*bytes);
   }
   std::string Text() const {
-    uint64_t h = state_ ^ length_;
+    uint64_t h = state_;
+    if (filled_ > 0) h = Mixed(h, pending_);
+    h = Mixed(h, length_);
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
@@ -43,11 +46,23 @@ class Hash {
   }
 
  private:
-  void Mix(uint64_t word) {
-    state_ ^= word * 0x9e3779b97f4a7c15ULL;
-    state_ = ((state_ << 31) | (state_ >> 33)) * 0xbf58476d1ce4e5b9ULL;
+  // Collects a word that straddles two calls.
+  void Take(uint8_t byte) {
+    pending_ |= static_cast<uint64_t>(byte) << (8 * filled_);
+    if (++filled_ == 8) {
+      Mix(pending_);
+      pending_ = 0;
+      filled_ = 0;
+    }
+  }
+  void Mix(uint64_t word) { state_ = Mixed(state_, word); }
+  static uint64_t Mixed(uint64_t state, uint64_t word) {
+    state ^= word * 0x9e3779b97f4a7c15ULL;
+    return ((state << 31) | (state >> 33)) * 0xbf58476d1ce4e5b9ULL;
   }
   uint64_t state_ = 0x243f6a8885a308d3ULL;
+  uint64_t pending_ = 0;
+  unsigned filled_ = 0;
   uint64_t length_ = 0;
 };
 
@@ -290,7 +305,6 @@ MachineState TakeMachineState() {
   registry.Root(HKEY_LOCAL_MACHINE, "HKLM");
   registry.Root(HKEY_CURRENT_USER, "HKCU");
   const NativeFileSystem native;
-  state.items["folder C:"] = "";
   FileWalk(state).Folder(L"C:");
   return state;
 }
