@@ -266,7 +266,19 @@ TEST_F(UninstallRoundTrip, SilentLeavesTheMachineAsItWas) {
 
   const DWORD start = GetTickCount();
   Process started = Process::Start(uninstaller, L"/S");
-  EXPECT_EQ(started.WaitForExit(kUninstallTimeout), 0u);
+  // No window and no question on the way.
+  WaitUntil(
+      [&] {
+        for (HWND window : TopLevelWindows(0)) {
+          const std::wstring name = ClassName(window);
+          if (name == kUninstallWindowClass || name == L"#32770") {
+            throw setup::Error("the uninstaller with /S shows a window " + Quote(Text(window)));
+          }
+        }
+        return !started.Running();
+      },
+      kUninstallTimeout, "the uninstaller with /S to end");
+  EXPECT_EQ(started.WaitForExit(), 0u);
   WaitForEveryProgramToEnd();
   Log("uninstalled with /S", start);
 
