@@ -22,19 +22,28 @@ constexpr int kClientHeight = 297;
 
 enum Page { kConfirm, kProgress, kDone };
 
-// The progress page as the removal sees it: every change painted at once.
+// The progress page as the removal sees it: every change painted at once,
+// and the window's messages handled after each step, so that it can be
+// moved and shows what it painted (Wine hands a window's painting to the
+// screen only while its thread handles messages). Its buttons are disabled
+// and a close request is refused meanwhile.
 class ProgressPage : public setup::RemovalView {
  public:
-  explicit ProgressPage(TUninstallForm& form) : f_(form) {}
+  ProgressPage(TUninstallForm& form, ui::Application& app) : f_(form), app_(app) {}
   void ShowItem(const std::string& text) override {
     f_.ItemLb.SetText(text);
     f_.ItemLb.SetWidth(300);
     f_.ItemLb.Repaint();
   }
-  void SetProgress(int position) override { f_.RemoveProgress.SetPosition(position); }
+  void SetProgress(int position) override {
+    f_.RemoveProgress.SetPosition(position);
+    f_.RemoveProgress.Repaint();
+    app_.ProcessMessages();
+  }
 
  private:
   TUninstallForm& f_;
+  ui::Application& app_;
 };
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -88,7 +97,7 @@ void TUninstallForm::CreateControls() {
   ResultLb.SetFont(YaHei(kBlack));
   ResultLb.Create(DoneSheet, id::kResultLb, {200, 84, 300, 17}, "", true);
   StaysMemo.SetFont(YaHei(kBlack));
-  StaysMemo.Create(DoneSheet, id::kStaysMemo, {200, 56, 310, 112}, "");
+  StaysMemo.Create(DoneSheet, id::kStaysMemo, {136, 56, 374, 112}, "");
   StaysMemo.Hide();
 
   UninstallBt.SetFont(YaHei(kBlack));
@@ -118,7 +127,7 @@ void TUninstallForm::UninstallBtClick() {
   ShowHeader("正在卸载...", "正在删除文件、注册信息和快捷方式");
   PageCtl.Repaint();
   Header.Repaint();
-  ProgressPage view(*this);
+  ProgressPage view(*this, app_);
   setup::RemovalResult result;
   try {
     result = Work(view);
@@ -142,7 +151,7 @@ void TUninstallForm::ShowResult(const setup::RemovalResult& result) {
     ResultLb.SetText(product_.record.ProductName() + " 已从您的计算机中删除。");
   } else {
     DoneImage.Hide();
-    ResultLb.SetBounds({200, 32, 300, 17});
+    ResultLb.SetBounds({136, 32, 374, 17});
     ResultLb.SetText("以下内容未删除：");
     StaysMemo.SetText(Lines(result.stays));
     StaysMemo.Show();
