@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "install/product_keys.h"
+#include "package/installed_files.h"
 #include "package/record_check.h"
 #include "shell/folders_win.h"
 #include "shell/path_text.h"
@@ -16,8 +19,6 @@ namespace setup {
 namespace {
 
 constexpr REGSAM kRegistryAccess = GENERIC_READ | KEY_SET_VALUE;
-// The uninstaller that every package brings, in the install folder.
-constexpr char kUninstallerFile[] = "\\uninstall.exe";
 
 // Unpacks one file entry; false when it was skipped without a trace (a
 // wildcard name, or a folder chain that cannot be created).
@@ -36,6 +37,25 @@ bool InstallFile(const InstallInputs& in, const SetupFileEntry& entry, InstallVi
     view.ReportFileError(kFileErrorText + target);
   }
   return true;
+}
+
+// The file whose icon the list of installed programs shows: the target of
+// the first shortcut, else the uninstaller.
+std::string DisplayIconPath(const SetupConfig& c) {
+  if (EntriesInUse(c.ShortcutCount()) > 0) {
+    const int32_t index = c.Shortcut(0).fileIndex;
+    if (index >= 0 && index < EntriesInUse(c.FileCount())) return c.InstallFolder() + c.File(index).relPath;
+  }
+  return c.InstallFolder() + kUninstallerRelPath;
+}
+
+// The packed files' sizes in KiB, rounded up (a 32-bit number, as the list
+// of installed programs reads it).
+int32_t EstimatedSizeKiB(const SetupConfig& c) {
+  uint64_t bytes = 0;
+  const int count = EntriesInUse(c.FileCount());
+  for (int i = 0; i < count; ++i) bytes += static_cast<uint64_t>(std::max<int32_t>(c.File(i).size, 0));
+  return static_cast<int32_t>(std::min<uint64_t>((bytes + 1023) / 1024, INT32_MAX));
 }
 
 void WriteProductKeys(const SetupConfig& c) {
@@ -58,7 +78,19 @@ void WriteProductKeys(const SetupConfig& c) {
   registry.WriteString("DisplayName", c.ProductName());
   // Quoted, so that a folder with blanks ("C:\Program Files\...") cannot
   // make the system run a different program.
-  registry.WriteString("UninstallString", "\"" + c.InstallFolder() + kUninstallerFile + "\"");
+  const std::string uninstaller = "\"" + c.InstallFolder() + kUninstallerRelPath + "\"";
+  registry.WriteString("UninstallString", uninstaller);
+  // What the system's list of installed programs and deployment tools read.
+  registry.WriteString("QuietUninstallString", uninstaller + " /S");
+  registry.WriteString("DisplayVersion", c.Text(field::kVersionText));
+  const std::string author = c.Text(field::kAuthorName);
+  registry.WriteString("Publisher", author.empty() ? c.Text(field::kVendorName) : author);
+  registry.WriteString("InstallLocation", c.InstallFolder());
+  registry.WriteString("DisplayIcon", DisplayIconPath(c) + ",0");
+  registry.WriteInteger("EstimatedSize", EstimatedSizeKiB(c));
+  registry.WriteInteger("NoModify", 1);
+  registry.WriteInteger("NoRepair", 1);
+  if (const std::string site = c.Text(field::kWebSite); !site.empty()) registry.WriteString("URLInfoAbout", site);
   registry.CloseKey();
 }
 
@@ -94,7 +126,7 @@ void CreateShortcuts(const SetupConfig& c) {
     if (s.place != 0) CreateProgramsShortcut(group, target, s.caption, s.arguments);
     if (s.place != 1) CreateDesktopShortcut(target, s.caption, s.arguments);
   }
-  CreateProgramsShortcut(group, folder + kUninstallerFile, "卸载" + group, "");
+  CreateProgramsShortcut(group, folder + kUninstallerRelPath, "卸载" + group, "");
 }
 
 }  // namespace
@@ -109,7 +141,7 @@ void InstallFiles(const InstallInputs& in, InstallView& view) {
 void InstallProduct(const InstallInputs& in, InstallView& view) {
   view.SetWorkText("正在复制文件...");
   InstallFiles(in, view);
-  win::WriteWholeFile(win::WideFromGbk(in.config.InstallFolder() + "\\G_ls.cx"), in.framedRecord);
+  win::WriteWholeFile(win::WideFromGbk(in.config.InstallFolder() + "\\" + kInstalledRecordName), in.framedRecord);
 
   view.SetWorkText("正在注册相关信息...");
   view.HideFileName();

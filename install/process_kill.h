@@ -1,6 +1,12 @@
 #pragma once
-// Ending the running processes of the product's own programs before the
-// wizard moves on, so that none of their files is in use.
+// Ending the running processes of the product's own programs: before the
+// wizard moves on, and before the uninstaller removes the product's files,
+// so that none of them is in use.
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+
 namespace setup {
 
 // The executables ended by the two hidden buttons ("kill up1", "kill up2").
@@ -12,5 +18,14 @@ inline constexpr char kUpdaterProcessName[] = "KMN-D-Up.exe";
 // significant. The calling process itself is never ended. Does not wait for
 // the processes to exit; every failure is silent.
 void TerminateProcessesNamed(const char* exeName) noexcept;
+
+// Ends, with exit code -1, every running process but the calling one whose
+// executable lies in `folder` or below it (by its full image path, letter
+// case aside; a drive's root is no product's folder and ends nothing), or
+// whose file name is one of `exeNames` as TerminateProcessesNamed matches
+// them; then waits up to `timeoutMs` for them to exit. Returns false when
+// one of them still runs then. Every other failure is silent.
+bool EndProcessesAndWait(const std::wstring& folder, std::initializer_list<const char*> exeNames,
+                         DWORD timeoutMs) noexcept;
 
 }  // namespace setup

@@ -34,4 +34,9 @@ if [ -d "$folder" ]; then
   ls -l "$folder"
   echo "demo: its shortcuts: $prefix/drive_c/users/$(id -un)/Desktop and .../AppData/Roaming/Microsoft/Windows/Start Menu/Programs/TAVRO-X"
   echo "demo: look at the registry with: WINEPREFIX=$prefix wine regedit"
+  if [ -f "$folder/uninstall.exe" ]; then
+    echo "demo: its uninstaller: $folder/uninstall.exe (C:\TAVRO-X\uninstall.exe in the prefix, also in the"
+    echo "      Programs menu as 卸载TAVRO-X); run it through its pages, or silently with /S:"
+    echo "      WINEPREFIX=$prefix wine 'C:\TAVRO-X\uninstall.exe' [/S]"
+  fi
 fi

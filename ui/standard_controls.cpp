@@ -73,6 +73,15 @@ LRESULT Edit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return Control::WndProc(msg, wp, lp);
 }
 
+void Memo::Create(Control& parent, int id, const Rect& r, std::string_view text) {
+  CreateHandle(&parent, {.className = L"EDIT",
+                         .style = WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_LEFT | ES_MULTILINE |
+                                  ES_READONLY | ES_AUTOVSCROLL,
+                         .rect = r,
+                         .id = id,
+                         .text = text});
+}
+
 void CheckBox::Create(Control& parent, int id, const Rect& r, std::string_view text, bool checked) {
   CreateHandle(&parent, {.className = L"BUTTON",
                          .style = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,

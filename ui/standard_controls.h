@@ -46,6 +46,15 @@ class Edit : public Control {
   HKL previousLayout_ = nullptr;
 };
 
+// A read-only text of several lines in a box with a flat 1-pixel border and
+// a vertical scroll bar, for a list that may be longer than the box. Lines
+// are separated by CR LF.
+class Memo : public Control {
+ public:
+  void Create(Control& parent, int id, const Rect& r, std::string_view text);
+  COLORREF BackgroundColor() const override { return GetSysColor(COLOR_WINDOW); }
+};
+
 // A check box with the classic three-dimensional box.
 class CheckBox : public Control {
  public:

@@ -96,4 +96,38 @@ void Registry::WriteInteger(std::string_view name, int32_t value) {
   WriteValue(name, REG_DWORD, &value, sizeof(value));
 }
 
+Registry::Contents Registry::ReadContents() const {
+  if (!key_) throw setup::Error("No registry key is open to read");
+  Contents contents;
+  DWORD values = 0, longestName = 0;
+  LSTATUS status = RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, &contents.subkeys, nullptr, nullptr, &values,
+                                    &longestName, nullptr, nullptr, nullptr);
+  if (status != ERROR_SUCCESS) ThrowSystemError("Cannot read a registry key", status);
+  std::wstring name;
+  for (DWORD i = 0; i < values; ++i) {
+    name.assign(longestName + 1, L'\0');
+    DWORD length = static_cast<DWORD>(name.size());
+    status = RegEnumValueW(key_.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) break;  // a value went meanwhile
+    if (status != ERROR_SUCCESS) ThrowSystemError("Cannot read a registry key", status);
+    contents.valueNames.push_back(GbkFromWide(name.substr(0, length)));
+  }
+  return contents;
+}
+
+LSTATUS Registry::DeleteValue(std::string_view name) {
+  if (!key_) return ERROR_INVALID_HANDLE;
+  const LSTATUS status = RegDeleteValueW(key_.get(), WideFromGbk(name).c_str());
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+LSTATUS Registry::DeleteTree(std::string_view path) {
+  CloseKey();
+  const std::wstring wide = KeyPathFromRoot(path);
+  // An empty path would name the root itself: never removed.
+  if (wide.empty()) return ERROR_INVALID_PARAMETER;
+  const LSTATUS status = RegDeleteTreeW(root_, wide.c_str());
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
 }  // namespace win

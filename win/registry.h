@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "win/handles.h"
 
@@ -43,6 +44,23 @@ class Registry {
   void WriteString(std::string_view name, std::string_view value);
   void WriteInteger(std::string_view name, int32_t value);
   void WriteBool(std::string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+  // What the open key holds: the number of its subkeys and the names of
+  // its values (GBK). Throws setup::Error when no key is open or it cannot
+  // be read.
+  struct Contents {
+    DWORD subkeys = 0;
+    std::vector<std::string> valueNames;
+  };
+  Contents ReadContents() const;
+
+  // Removal. Each returns the system's status; what is not there counts as
+  // removed (ERROR_SUCCESS).
+  // The value `name` of the open key (ERROR_INVALID_HANDLE when none is open).
+  [[nodiscard]] LSTATUS DeleteValue(std::string_view name);
+  // The key `path` below the root with its values and everything below it.
+  // The open key is closed first.
+  [[nodiscard]] LSTATUS DeleteTree(std::string_view path);
 
  private:
   void WriteValue(std::string_view name, DWORD type, const void* data, DWORD size);

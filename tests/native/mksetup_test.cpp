@@ -170,6 +170,7 @@ TEST_F(Mksetup, CommandLineMistakesShowTheUsage) {
       {"--inspect", "x.exe", "--out", "o.exe"},
       {"--inspect"},
       {"--bogus"},
+      {"--inspect", "x.exe", "--uninstaller", "u.exe"},
   };
   for (const auto& args : cases) {
     const Outcome outcome = Run(args);
@@ -248,6 +249,7 @@ class MksetupWithStub : public Mksetup {
   void SetUp() override {
     stub_ = testing_support::StubOfBuild("win64");
     if (!fs::exists(stub_)) GTEST_SKIP() << stub_ << " is not built yet";
+    if (!fs::exists(stub_.parent_path() / "uninstall.exe")) GTEST_SKIP() << "the uninstaller beside " << stub_ << " is not built yet";
     // The sources, where the description names them and where a
     // description without Source finds them.
     for (const char* name : {"bin/tavro.bin", "TAVRO-X.exe"}) Write(name, "MZ the product's program");
@@ -269,8 +271,11 @@ TEST_F(MksetupWithStub, WritesTheRecordAsDescribed) {
   EXPECT_EQ(c.Text(field::kCopyrightText).size(), 128u);
   EXPECT_EQ(c.InstallFolder(), "H:\\000\\demo");
 
-  ASSERT_EQ(c.FileCount(), 3);
+  // The three described, then our uninstaller, which the build puts beside the stub.
+  ASSERT_EQ(c.FileCount(), 4);
   EXPECT_EQ(c.File(1).relPath, "\\说明\\自述.txt");
+  EXPECT_EQ(c.File(3).relPath, "\\uninstall.exe");
+  EXPECT_EQ(c.File(3).size, static_cast<int32_t>(fs::file_size(stub_.parent_path() / "uninstall.exe")));
   const std::vector<int32_t> sizes = {24, 14, 0};
   for (int i = 0, offset = 0; i < 3; offset += sizes[static_cast<size_t>(i)], ++i) {
     EXPECT_EQ(c.File(i).offset, offset) << i;
@@ -312,9 +317,108 @@ TEST_F(MksetupWithStub, InspectOutputPacksBackToTheSameInstaller) {
             std::string::npos) << inspected.out;
   EXPECT_EQ(inspected.out.find("# Problem"), std::string::npos);
 
+  // The uninstaller mksetup added is an entry of the description now, whose
+  // file lies where its RelPath says.
+  fs::copy_file(stub_.parent_path() / "uninstall.exe", dir_.path() / "uninstall.exe");
   const Outcome again = Build(inspected.out, stub_, "inspected.toml");
   ASSERT_EQ(again.status, kExitOk) << again.err << "\n" << inspected.out;
   EXPECT_EQ(ReadWholeFile(Out()), first) << inspected.out;
+}
+
+// The uninstaller packed into a product that brings none: the small image
+// is an x86-64 stub, and uninstallers of either machine type lie beside it.
+class MksetupUninstaller : public Mksetup {
+ protected:
+  void SetUp() override {
+    Write("app.bin", "MZ program");
+    stub_ = dir_.path() / "stub.exe";
+    WriteFileReplacing(stub_, TinyPeImage(), 0755);
+    WriteFileReplacing(dir_.path() / "uninstall.exe", Uninstaller(0x8664, "ours"), 0755);
+    WriteFileReplacing(dir_.path() / "uninstall32.exe", Uninstaller(0x14c, "i386"), 0755);
+  }
+
+  // A PE image of `machine` with `mark` after it, to tell the files apart.
+  static std::vector<uint8_t> Uninstaller(uint16_t machine, const std::string& mark) {
+    std::vector<uint8_t> image = TinyPeImage();
+    WriteUInt16LE(image, 0x84, machine);
+    image.insert(image.end(), mark.begin(), mark.end());
+    return image;
+  }
+
+  Outcome BuildWith(const std::string& description, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"--stub", stub_.string(), "--out", Out().string()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(Write("product.toml", description).string());
+    return Run(args);
+  }
+
+  // The packed files of out.exe: their paths and contents.
+  std::vector<std::pair<std::string, std::string>> PackedFiles() {
+    const std::vector<uint8_t> installer = ReadWholeFile(Out());
+    const SetupConfig c = RecordOf(installer);
+    const ByteBuffer payload = InflateFramed(FindRcdataResource(installer, "SETUPPACK").value());
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < c.FileCount(); ++i) {
+      const SetupFileEntry e = c.File(i);
+      files.emplace_back(e.relPath, std::string(reinterpret_cast<const char*>(payload.data()) + e.offset,
+                                                static_cast<size_t>(e.size)));
+    }
+    return files;
+  }
+
+  fs::path stub_;
+};
+
+TEST_F(MksetupUninstaller, ADescriptionWithoutOneGetsOursAsTheLastFile) {
+  const std::string ours(reinterpret_cast<const char*>(Uninstaller(0x8664, "ours").data()),
+                         Uninstaller(0x8664, "ours").size());
+  const Outcome outcome = BuildWith(kTop + kFile + FileAt("\\readme.txt"), {});
+  ASSERT_EQ(outcome.status, kExitOk) << outcome.err;
+  const auto files = PackedFiles();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].first, "\\app.exe");
+  EXPECT_EQ(files[2].first, "\\uninstall.exe");
+  EXPECT_EQ(files[2].second, ours);
+
+  // Named on the command line instead of beside the stub.
+  fs::rename(dir_.path() / "uninstall.exe", dir_.path() / "elsewhere.exe");
+  ASSERT_EQ(BuildWith(kTop + kFile, {"--uninstaller", (dir_.path() / "elsewhere.exe").string()}).status, kExitOk);
+  EXPECT_EQ(PackedFiles().back(), std::make_pair(std::string("\\uninstall.exe"), ours));
+}
+
+TEST_F(MksetupUninstaller, ADescriptionWithItsOwnKeepsIt) {
+  Write("own.exe", "the vendor's own uninstaller");
+  fs::remove(dir_.path() / "uninstall.exe");  // not needed, so not missed
+  const Outcome outcome = BuildWith(kTop + FileAt("\\Uninstall.EXE", "own.exe") + kFile, {});
+  ASSERT_EQ(outcome.status, kExitOk) << outcome.err;
+  const auto files = PackedFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0], std::make_pair(std::string("\\Uninstall.EXE"), std::string("the vendor's own uninstaller")));
+  EXPECT_EQ(files[1].first, "\\app.exe");
+}
+
+TEST_F(MksetupUninstaller, AnUninstallerThatCannotBePackedIsAClearError) {
+  std::string full = kTop;
+  for (int i = 0; i < 256; ++i) full += FileAt("\\f" + std::to_string(i) + ".bin");
+  const struct {
+    const char* name;
+    std::string description;
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {"--uninstaller naming a missing file", kTop + kFile, {"--uninstaller", (dir_.path() / "missing.exe").string()},
+       "Cannot read \"" + (dir_.path() / "missing.exe").string() + "\": No such file or directory"},
+      {"of another machine type than the stub", kTop + kFile, {"--uninstaller", (dir_.path() / "uninstall32.exe").string()},
+       "uninstall32.exe\" is built for i386, the stub for x86-64"},
+      {"not a program", kTop + kFile, {"--uninstaller", (dir_.path() / "app.bin").string()}, "Not a valid PE image"},
+      {"no entry left for it", full, {}, "no entry is left for the uninstaller"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = BuildWith(c.description, c.options);
+    EXPECT_EQ(outcome.status, kExitError) << c.name;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
+    EXPECT_FALSE(OutputLeft()) << c.name;
+  }
 }
 
 // Packages that mksetup would not write, packed by hand into a small image.

@@ -241,6 +241,55 @@ TEST_F(InstallEngineTest, InstallsTheDemoShapedProduct) {
   EXPECT_EQ(testing_support::ReadLink(group_ + L"\\卸载TAVRO-X.lnk").target, target_ + L"\\uninstall.exe");
 }
 
+TEST_F(InstallEngineTest, TheUninstallEntryTellsTheSystemAndDeploymentToolsWhatTheyRead) {
+  const std::wstring quoted = L"\"" + target_ + L"\\uninstall.exe\"";
+  const struct {
+    const char* name;
+    std::function<void()> shape;
+    std::vector<std::vector<uint8_t>> files;
+    const wchar_t* publisher;
+    std::wstring icon;
+    DWORD kib;
+    const wchar_t* site;  // URLInfoAbout; null: none written
+  } cases[] = {
+      {"a product with shortcuts",
+       [&] {
+         AddFile(0, "\\Readme.txt");
+         AddFile(1, "\\TAVRO-X.exe");
+         record_.SetShortcut(0, {"TAVRO-X", 1, 0, ""});
+         record_.SetInt(setup::field::kShortcutCount, 1);
+       },
+       {std::vector<uint8_t>(1024, 'r'), std::vector<uint8_t>(1, 'x')}, L"TestVendor", target_ + L"\\TAVRO-X.exe,0",
+       2, L"http://www.example.com/"},
+      {"no author, no site, no shortcut, no file",
+       [&] {
+         record_.SetText(setup::field::kAuthorName, "");
+         record_.SetText(setup::field::kVendorName, "青岚");
+         record_.SetText(setup::field::kWebSite, "");
+       },
+       {}, L"青岚", target_ + L"\\uninstall.exe,0", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    record_ = testing_support::SampleRecord();
+    record_.SetText(setup::field::kInstallFolder, win::GbkFromWide(target_));
+    c.shape();
+    Install(c.files);
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"), quoted);
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString"), quoted + L" /S");
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), L"V18.5");
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"Publisher"), c.publisher);
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), target_);
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayIcon"), c.icon);
+    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"EstimatedSize"), c.kib);
+    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoModify"), 1u);
+    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoRepair"), 1u);
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"URLInfoAbout"), c.site ? c.site : L"<none>");
+    CleanRegistry();
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\青岚");
+  }
+}
+
 TEST_F(InstallEngineTest, NoFilesStillWritesRecordRegistryAndUninstallShortcut) {
   Install({});
   EXPECT_TRUE(view_.progress.empty());

@@ -54,11 +54,14 @@ class ProcessWalk : public ::testing::Test {
   }
 
   // Starts the stand-in as `name`, in a folder of its own (names that differ
-  // only in letter case cannot share a folder), and waits until the process
-  // list shows it under that name (a process is listed with its name only
-  // once it has started).
-  Child& Start(const std::wstring& name, const std::wstring& arguments = L"") {
-    const std::wstring folder = scratch_.path() + L"\\" + std::to_wstring(children_.size());
+  // only in letter case cannot share a folder) or in `place` below the
+  // scratch folder, and waits until the process list shows it under that
+  // name (a process is listed with its name only once it has started).
+  Child& Start(const std::wstring& name, const std::wstring& arguments = L"", const std::wstring& place = L"") {
+    const std::wstring folder = Folder(place.empty() ? std::to_wstring(children_.size()) : place);
+    for (size_t at = folder.find(L'\\', 3); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+      CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+    }
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring exe = folder + L"\\" + name;
     EXPECT_TRUE(CopyFileW(BesideThisProgram(L"test_stand_in.exe").c_str(), exe.c_str(), FALSE));
@@ -85,6 +88,8 @@ class ProcessWalk : public ::testing::Test {
     children_.push_back(std::move(child));
     return *children_.back();
   }
+
+  std::wstring Folder(const std::wstring& place) const { return scratch_.path() + L"\\" + place; }
 
  private:
   ScratchFolder scratch_{L"walk"};
@@ -134,6 +139,31 @@ TEST_F(ProcessWalk, NeverEndsTheWalkingProcessItself) {
   Child& walker = Start(L"TAVRO-X.exe", L"walk TAVRO-X.exe");
   EXPECT_EQ(walker.ExitCodeAfterEnd(), 7u);
   EXPECT_EQ(other.ExitCodeAfterEnd(), kEndedByWalk);
+}
+
+TEST_F(ProcessWalk, EndsEveryProcessOfAFolderAndTheNamedOnesThenWaits) {
+  Child& inFolder = Start(L"any.exe", L"", L"产品");
+  Child& below = Start(L"helper.exe", L"", L"产品\\bin");
+  Child& updater = Start(L"KMN-D-Up.exe", L"", L"elsewhere");
+  Child& namesake = Start(L"any.exe", L"", L"产品2");  // a folder whose name only begins alike
+  Child& bystander = Start(L"other.exe", L"", L"elsewhere");
+
+  // The folder as another spelling names it: other letter case, a trailing backslash.
+  std::wstring folder = Folder(L"产品\\");
+  for (wchar_t& c : folder) c = static_cast<wchar_t>(towupper(c));
+  EXPECT_TRUE(setup::EndProcessesAndWait(folder, {setup::kUpdaterProcessName}, kWaitMs));
+  // Waited for: they have ended when the call returns.
+  for (const Child* ended : {&inFolder, &below, &updater}) {
+    EXPECT_FALSE(ended->Running()) << win::Utf8FromWide(ended->name);
+    EXPECT_EQ(ended->ExitCodeAfterEnd(), kEndedByWalk);
+  }
+  EXPECT_TRUE(namesake.Running());
+  EXPECT_TRUE(bystander.Running());
+
+  // A drive's root is no product's folder: it ends nothing.
+  EXPECT_TRUE(setup::EndProcessesAndWait(L"C:\\", {}, kWaitMs));
+  EXPECT_TRUE(setup::EndProcessesAndWait(L"C:", {}, kWaitMs));
+  EXPECT_TRUE(bystander.Running());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "package/package_builder.h"
 #include "package/resource_names.h"
 #include "tools/mksetup/pe_resources.h"
+#include "tools/mksetup/uninstaller_entry.h"
 
 namespace setup {
 namespace {
@@ -119,13 +120,24 @@ std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResourc
 
 void BuildInstaller(const BuildRequest& request) {
   const std::vector<uint8_t> text = ReadWholeFile(request.description);
-  const ProductDescription description =
+  ProductDescription description =
       ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, request.description.string());
-  const auto files = ReadSources(description.sources, request.description.parent_path(), request.searchDirs);
+  auto files = ReadSources(description.sources, request.description.parent_path(), request.searchDirs);
 
   const std::vector<uint8_t> stub = ReadWholeFile(request.stub);
   struct stat info {};
   const unsigned mode = ::stat(request.stub.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0755;
+  if (!PacksOwnUninstaller(description.config)) {
+    uint16_t machine = 0;
+    try {
+      machine = MachineType(stub);
+    } catch (const Error& e) {
+      throw Error("Stub " + QuotedPath(request.stub) + ": " + e.what());
+    }
+    const fs::path uninstaller =
+        request.uninstaller.empty() ? request.stub.parent_path() / "uninstall.exe" : request.uninstaller;
+    AddUninstaller(description.config, files, machine, uninstaller);
+  }
   PackageResources package = BuildPackage(description.config, files);
   std::vector<uint8_t> installer;
   try {

@@ -19,6 +19,9 @@ struct BuildRequest {
   // Where relative Source paths are looked for after the description's own
   // folder (built programs, say).
   std::vector<std::filesystem::path> searchDirs;
+  // The uninstaller packed when the description packs no "\uninstall.exe";
+  // empty: "uninstall.exe" beside the stub.
+  std::filesystem::path uninstaller;
 };
 
 // The bytes of each source, in table order. A relative path is looked for
@@ -33,8 +36,10 @@ std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sou
 // setup::Error for a stub that is not a PE image that holds together.
 std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package);
 
-// Reads, checks and packs; writes `out` through a temporary file beside
-// it, so that a failure leaves no output (and an older `out` unchanged).
+// Reads, checks and packs (with the uninstaller as the last file when the
+// description packs no "\uninstall.exe"); writes `out` through a temporary
+// file beside it, so that a failure leaves no output (and an older `out`
+// unchanged).
 // The output gets the stub's permissions. Throws setup::Error.
 void BuildInstaller(const BuildRequest& request);
 

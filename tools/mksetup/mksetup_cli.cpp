@@ -11,18 +11,20 @@ namespace setup {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: mksetup --stub STUB --out OUT [--search-dir DIR]... DESCRIPTION\n"
+    "Usage: mksetup --stub STUB --out OUT [--search-dir DIR]... [--uninstaller PATH] DESCRIPTION\n"
     "       mksetup --inspect INSTALLER\n"
     "\n"
     "Packs the product that DESCRIPTION (TOML, UTF-8) describes into a copy of\n"
     "the installer STUB, written to OUT. Source files are looked for in the\n"
-    "description's folder, then in each DIR.\n"
+    "description's folder, then in each DIR. A description that packs no\n"
+    "\\uninstall.exe gets the uninstaller PATH (default: uninstall.exe beside\n"
+    "STUB, which must be of the stub's machine type) as its last file.\n"
     "--inspect prints the package of INSTALLER as a description and whether its\n"
     "payload matches the checksum (exit status 3 when it does not, or when the\n"
     "record has problems).\n";
 
 struct Options {
-  std::optional<std::string> stub, out, inspect, description;
+  std::optional<std::string> stub, out, inspect, description, uninstaller;
   std::vector<std::string> searchDirs;
   bool help = false;
 };
@@ -48,6 +50,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       once(o.out);
     } else if (arg == "--inspect") {
       once(o.inspect);
+    } else if (arg == "--uninstaller") {
+      once(o.uninstaller);
     } else if (arg == "--search-dir") {
       o.searchDirs.push_back(value());
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -60,7 +64,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   if (o.help) return o;
   if (o.inspect) {
-    if (o.stub || o.out || o.description || !o.searchDirs.empty()) throw Error("--inspect takes no other argument");
+    if (o.stub || o.out || o.description || o.uninstaller || !o.searchDirs.empty()) {
+      throw Error("--inspect takes no other argument");
+    }
   } else if (!o.stub || !o.out || !o.description) {
     throw Error("--stub, --out and a description are needed");
   }
@@ -96,7 +102,7 @@ int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   try {
     if (options.inspect) return Inspect(*options.inspect, out, err);
-    BuildRequest request{*options.stub, *options.out, *options.description, {}};
+    BuildRequest request{*options.stub, *options.out, *options.description, {}, options.uninstaller.value_or("")};
     for (const std::string& dir : options.searchDirs) request.searchDirs.emplace_back(dir);
     BuildInstaller(request);
     return kExitOk;

@@ -1,0 +1,305 @@
+// The uninstaller as the user and deployment tools meet it: a product that
+// the installation engine installed here, with the real uninstall.exe in
+// its folder, removed through the three pages, cancelled, and run with /S;
+// the notices and exit statuses of a missing or damaged "G_ls.cx"; the
+// pages as the user sees them (ARTIFACT_DIR/page1.png ... page3.png).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "install/install_engine.h"
+#include "package/framing.h"
+#include "tests/e2e/wizard_session.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/shell_checks.h"
+#include "uninstall/form_ids.h"
+#include "uninstall/uninstall_form_win.h"
+
+namespace testing_support {
+namespace {
+
+namespace id = uninstall_ctl;
+
+constexpr wchar_t kUninstallWindowClass[] = L"TUninstallForm";
+constexpr wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t* const kProductKeys[] = {L"Software\\TestVendor", L"Software\\TestVendor\\TAVRO-X",
+                                       L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X"};
+
+bool KeyExists(const wchar_t* key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring PendingRemovals() {
+  wchar_t text[8192] = {};
+  DWORD size = sizeof text - sizeof(wchar_t);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                   text, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring joined(text, size / sizeof(wchar_t));
+  for (wchar_t& c : joined) c = c ? c : L'|';
+  return joined;
+}
+
+// The page of the uninstaller's window that shows: 0 confirm, 1 progress,
+// 2 finished; -1 none.
+int ShownUninstallPage(HWND main) {
+  const int sheets[] = {id::kConfirmSheet, id::kProgressSheet, id::kDoneSheet};
+  for (int page = 0; page < 3; ++page) {
+    HWND sheet = FindControl(main, sheets[page]);
+    if (sheet && IsShown(sheet)) return page;
+  }
+  return -1;
+}
+
+class UninstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(com_.ok());
+    ForgetInstallation();
+    for (const std::wstring& folder : {desktop_, programs_}) CreateDirectoryW(folder.c_str(), nullptr);
+    MoveShellFolders(desktop_, programs_);
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+  }
+  void TearDown() override { ForgetInstallation(); }
+
+  // The product, installed by the engine into target_, with our uninstaller.
+  void Install() {
+    CreateDirectoryW(target_.c_str(), nullptr);
+    setup::SetupConfig record = SampleRecord();
+    record.SetText(setup::field::kInstallFolder, win::GbkFromWide(target_));
+    const char* paths[] = {"\\TAVRO-X.exe", "\\Readme.txt", "\\Skins\\Default.skin", "\\uninstall.exe"};
+    for (int i = 0; i < 4; ++i) record.SetFile(i, {paths[i], 0, 1, 0, 0});
+    const std::string uninstaller = ReadFileBytes(ProgramFromEnvironment(L"UNINSTALLER"));
+    record.SetShortcut(0, {"TAVRO-X", 0, 2, ""});
+    record.SetInt(setup::field::kShortcutCount, 1);
+    const setup::PackageResources package = setup::BuildPackage(
+        record, {Bytes("MZ program"), Bytes("readme"), Bytes("skin"), {uninstaller.begin(), uninstaller.end()}});
+    setup::SetupConfig config;
+    const setup::ByteBuffer inflated = setup::InflateFramed(package.setupIni);
+    std::copy_n(inflated.data(), setup::kConfigSize, config.bytes().begin());
+    const setup::ByteBuffer payload = setup::InflateFramed(package.setupPack);
+    struct : setup::InstallView {
+      void SetWorkText(const std::string&) override {}
+      void ShowFileName(const std::string&) override {}
+      void HideFileName() override {}
+      void SetProgress(int) override {}
+      void ReportFileError(const std::string& t) override { ADD_FAILURE() << t; }
+    } quiet;
+    setup::InstallProduct({config, payload.span(), package.setupIni}, quiet);
+    SetCurrentDirectoryW(L"C:\\");
+    ASSERT_TRUE(Installed());
+  }
+
+  // Everything of the product is there (all but the uninstaller, which the
+  // cases check themselves).
+  bool Installed() const {
+    bool all = Exists(target_ + L"\\G_ls.cx") && Exists(target_ + L"\\Skins\\Default.skin") &&
+               Names(desktop_) == L"TAVRO-X.lnk" && Names(group_) == L"TAVRO-X.lnk|卸载TAVRO-X.lnk";
+    for (const wchar_t* key : kProductKeys) all = all && KeyExists(key);
+    return all;
+  }
+
+  // Nothing of the product is left but, maybe, the install folder with `kept`.
+  std::string Leftovers(const std::wstring& kept = {}) const {
+    std::string out;
+    if (Names(target_) != kept) out += "install folder holds " + Quote(Names(target_)) + "\n";
+    if (kept.empty() && Exists(target_)) out += "the install folder is there\n";
+    if (!Names(desktop_).empty()) out += "desktop holds " + Quote(Names(desktop_)) + "\n";
+    if (Exists(group_)) out += "the group is there\n";
+    for (const wchar_t* key : kProductKeys) {
+      if (KeyExists(key)) out += Quote(key) + " is there\n";
+    }
+    return out;
+  }
+
+  // Starts the installed uninstaller as the uninstall shortcut does: from
+  // its folder.
+  Process Start(const std::wstring& args = {}) { return Process::Start(target_ + L"\\uninstall.exe", args, target_); }
+
+  // Waits until the copy that removes the uninstaller has done so: the file
+  // is gone, and the copy has marked itself for the restart.
+  void WaitForSelfRemoval() {
+    WaitUntil([&] { return !Exists(target_ + L"\\uninstall.exe"); }, kWindowTimeout, "uninstall.exe to be removed");
+    WaitUntil([&] { return PendingRemovals().find(L"\\uninstall.exe||") != std::wstring::npos; }, kWindowTimeout,
+              "the copy to mark itself for removal at the restart");
+  }
+
+  win::ComInit com_;
+  ScratchFolder scratch_{L"uninstall"};
+  const std::wstring target_ = scratch_.path() + L"\\青岚 TAVRO-X";
+  const std::wstring desktop_ = scratch_.path() + L"\\desktop";
+  const std::wstring programs_ = scratch_.path() + L"\\programs";
+  const std::wstring group_ = programs_ + L"\\TAVRO-X";
+};
+
+TEST_F(UninstallTest, CancelOnTheConfirmPageRemovesNothing) {
+  Install();
+  Process uninstaller = Start();
+  HWND main = WaitForTopLevelWindow(uninstaller.pid(), kUninstallWindowClass);
+  WaitUntil([&] { return ShownUninstallPage(main) == 0 && Responds(main); }, kStepTimeout, "the confirm page");
+  EXPECT_EQ(TextGbk(FindControl(main, id::kTitleLb)), "卸载TAVRO-X");
+  EXPECT_EQ(TextGbk(FindControl(main, id::kSubtitleLb)), "本程序将从您的计算机中删除TAVRO-X及其所有组件");
+  EXPECT_EQ(Text(FindControl(main, id::kFolderLb)), target_);
+  HWND uninstall = FindControl(main, id::kUninstallBt);
+  HWND cancel = FindControl(main, id::kCancelBt);
+  EXPECT_EQ(TextGbk(uninstall), "卸载");
+  EXPECT_EQ(TextGbk(cancel), "取消");
+  EXPECT_EQ(WhyNotClickable(uninstall), "");
+  EXPECT_EQ(GetWindowLongW(main, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
+  SaveProgramScreenshot(main, ArtifactPath(L"page1.png"));
+
+  Click(cancel);
+  EXPECT_EQ(uninstaller.WaitForExit(), 1u);
+  EXPECT_TRUE(Installed());
+  EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
+  EXPECT_EQ(PendingRemovals(), L"");
+}
+
+TEST_F(UninstallTest, ThroughThePagesEverythingGoes) {
+  Install();
+  Process uninstaller = Start();
+  HWND main = WaitForTopLevelWindow(uninstaller.pid(), kUninstallWindowClass);
+  WaitUntil([&] { return ShownUninstallPage(main) == 0 && Responds(main); }, kStepTimeout, "the confirm page");
+  Click(FindControl(main, id::kUninstallBt));
+
+  WaitUntil([&] { return ShownUninstallPage(main) == 2 && Responds(main); }, kStepTimeout, "the finished page");
+  EXPECT_EQ(TextGbk(FindControl(main, id::kTitleLb)), "卸载完毕");
+  EXPECT_EQ(TextGbk(FindControl(main, id::kResultLb)), "TAVRO-X 已从您的计算机中删除。");
+  HWND finish = FindControl(main, id::kCancelBt);
+  EXPECT_EQ(TextGbk(finish), "完成");
+  EXPECT_EQ(WhyNotClickable(finish), "");
+  EXPECT_FALSE(IsShown(FindControl(main, id::kUninstallBt)));
+  EXPECT_FALSE(IsShown(FindControl(main, id::kStaysMemo)));
+  SaveProgramScreenshot(main, ArtifactPath(L"page3.png"));
+
+  Click(finish);
+  EXPECT_EQ(uninstaller.WaitForExit(), 0u);
+  WaitForSelfRemoval();
+  WaitUntil([&] { return !Exists(target_); }, kStepTimeout, "the install folder to be removed");
+  EXPECT_EQ(Leftovers(), "");
+}
+
+TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    DWORD status;
+    std::wstring kept;  // what stays in the install folder
+  } cases[] = {
+      {"everything removed", [] {}, 0, L""},
+      {"a user file stays, and its folder", [&] { WriteFileBytes(target_ + L"\\notes.txt", "mine"); }, 2,
+       L"notes.txt"},
+      {"no G_ls.cx", [&] { DeleteFileW((target_ + L"\\G_ls.cx").c_str()); }, 3, L""},
+      {"a damaged G_ls.cx", [&] { WriteFileBytes(target_ + L"\\G_ls.cx", "damaged"); }, 3, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install();
+    c.prepare();
+    const std::string before = Leftovers(Names(target_));
+    EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), c.status);
+    if (c.status == 3) {
+      // Nothing removed, and nobody asked.
+      EXPECT_EQ(Leftovers(Names(target_)), before);
+      EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
+      EXPECT_EQ(FindTopLevelWindow(0, kUninstallWindowClass), nullptr);
+    } else {
+      WaitForSelfRemoval();
+      if (c.kept.empty()) WaitUntil([&] { return !Exists(target_); }, kStepTimeout, "the install folder to go");
+      EXPECT_EQ(Leftovers(c.kept), "");
+    }
+    RemoveTree(target_);
+    ForgetInstallation();
+    RemoveTree(desktop_);
+    CreateDirectoryW(desktop_.c_str(), nullptr);
+    RemoveTree(group_);
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+  }
+}
+
+TEST_F(UninstallTest, AMissingOrDamagedRecordIsToldAndNothingIsRemoved) {
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    const char* message;
+  } cases[] = {
+      {"missing", [&] { DeleteFileW((target_ + L"\\G_ls.cx").c_str()); }, setup::kMissingRecordMessage},
+      {"damaged", [&] { WriteFileBytes(target_ + L"\\G_ls.cx", std::string(100, 'x')); }, setup::kDamagedRecordMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install();
+    c.damage();
+    const std::string before = Leftovers(Names(target_));
+    Process uninstaller = Start();
+    const Box box = WaitForBox(uninstaller.pid());
+    EXPECT_EQ(FlagsMismatches(box, L" TAVRO", c.message, MB_OK | MB_ICONERROR), "");
+    EXPECT_EQ(FindTopLevelWindow(uninstaller.pid(), kUninstallWindowClass), nullptr);
+    AnswerMessageBox(box.window, IDOK);
+    EXPECT_EQ(uninstaller.WaitForExit(), 3u);
+    EXPECT_EQ(Leftovers(Names(target_)), before);
+    RemoveTree(target_);
+    ForgetInstallation();
+  }
+}
+
+// The pages with what the removal shows: in a window of this program, whose
+// removal is a stand-in that stops on the progress page for its picture.
+TEST_F(UninstallTest, ThePagesAsTheUserSeesThem) {
+  auto product = std::make_unique<setup::InstalledProduct>();
+  product->record = SampleRecord();
+  product->installFolder = "C:\\Program Files\\青岚 TAVRO-X";
+  product->ownFile = L"C:\\Program Files\\青岚 TAVRO-X\\uninstall.exe";
+  ui::Application app;
+  app.Initialize();
+  auto form = std::make_unique<TUninstallForm>(app, *product);
+  app.ShowMainForm(*form);
+  app.ProcessMessages();
+  EXPECT_EQ(form->PageCtl.ActivePage(), 0);
+
+  const std::vector<std::string> stays = {"C:\\Program Files\\青岚 TAVRO-X\\我的笔记.txt",
+                                          std::string("C:\\Program Files\\青岚 TAVRO-X\\TAVRO-X.exe") +
+                                              setup::kAtRestartNote};
+  form->Work = [&](setup::RemovalView& view) {
+    view.ShowItem("C:\\...\\Default.skin");
+    view.SetProgress(40);
+    EXPECT_EQ(form->PageCtl.ActivePage(), 1);
+    EXPECT_EQ(form->TitleLb.Text(), "正在卸载...");
+    EXPECT_EQ(form->SubtitleLb.Text(), "正在删除文件、注册信息和快捷方式");
+    EXPECT_EQ(form->ItemLb.Text(), "C:\\...\\Default.skin");
+    EXPECT_EQ(form->RemoveProgress.Position(), 40);
+    EXPECT_FALSE(form->UninstallBt.Visible());
+    EXPECT_FALSE(form->CancelBt.Enabled());
+    SavePng(CaptureSettled(AreaOfProgram(GetCurrentProcessId())), ArtifactPath(L"page2.png"));
+    // A close request is refused while the removal runs.
+    SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    setup::RemovalResult result;
+    result.stays = stays;
+    return result;
+  };
+  form->UninstallBt.Click();
+  app.ProcessMessages();
+  EXPECT_EQ(form->PageCtl.ActivePage(), 2);
+  EXPECT_EQ(form->ResultLb.Text(), "以下内容未删除：");
+  EXPECT_EQ(form->StaysMemo.Text(), stays[0] + "\r\n" + stays[1]);
+  EXPECT_TRUE(form->StaysMemo.Visible());
+  EXPECT_EQ(form->ExitStatus(), setup::kSomethingStays);
+  SaveProgramScreenshot(form->Handle(), ArtifactPath(L"page3_with_list.png"));
+  form->CancelBt.Click();
+  EXPECT_TRUE(app.Terminated());
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,242 @@
+// The uninstaller's plan: which record it accepts from "G_ls.cx", and what
+// it removes from a record, in which order, and what it never touches.
+#include "uninstall/uninstall_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/bytes.h"
+#include "package/framing.h"
+
+namespace setup {
+namespace {
+
+using Kind = RemovalStep::Kind;
+
+SetupConfig Named() {
+  SetupConfig c;
+  c.SetText(field::kVendorName, "Zentak");
+  c.SetText(field::kFolderName, "TAVRO-X");
+  c.SetText(field::kProductName, "TAVRO-X");
+  return c;
+}
+
+std::vector<uint8_t> Framed(const SetupConfig& c, size_t size = kConfigSize) {
+  return DeflateFramed(std::span(c.bytes().data(), size));
+}
+
+TEST(ReadInstalledRecord, AcceptsWhatTheWizardAcceptsAndRefusesWhatCannotBeRemovedSafely) {
+  const struct {
+    const char* name;
+    std::function<std::vector<uint8_t>()> bytes;
+    RecordReading expected;
+  } cases[] = {
+      {"a record as built", [] { return Framed(Named()); }, RecordReading::kSound},
+      {"a shorter record, the rest zero", [] { return Framed(Named(), 1000); }, RecordReading::kSound},
+      {"a declared size far beyond the record",
+       [] {
+         std::vector<uint8_t> b = Framed(Named());
+         WriteInt32LE(b, 0, -1);
+         return b;
+       },
+       RecordReading::kSound},
+      {"a name with a double-byte character ending in a backslash byte",
+       [] {
+         SetupConfig c = Named();
+         c.SetText(field::kProductName, "乗");
+         return Framed(c);
+       },
+       RecordReading::kSound},
+      {"empty", [] { return std::vector<uint8_t>{}; }, RecordReading::kDamaged},
+      {"not framed", [] { return std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}; }, RecordReading::kDamaged},
+      {"cut short",
+       [] {
+         std::vector<uint8_t> b = Framed(Named());
+         b.resize(b.size() / 2);
+         return b;
+       },
+       RecordReading::kDamaged},
+      {"a count above 256",
+       [] {
+         SetupConfig c = Named();
+         c.SetInt(field::kFileCount, 257);
+         return Framed(c);
+       },
+       RecordReading::kDamaged},
+      {"a shortcut to no file",
+       [] {
+         SetupConfig c = Named();
+         c.SetShortcut(0, {"App", 0, 0, ""});
+         c.SetInt(field::kShortcutCount, 1);
+         return Framed(c);
+       },
+       RecordReading::kDamaged},
+      {"a negative file size",
+       [] {
+         SetupConfig c = Named();
+         c.SetFile(0, {"\\a", 0, 1, 0, -1});
+         c.SetInt(field::kFileCount, 1);
+         return Framed(c);
+       },
+       RecordReading::kDamaged},
+      {"a blank product name (the whole Uninstall key)",
+       [] {
+         SetupConfig c = Named();
+         c.SetText(field::kProductName, " ");
+         return Framed(c);
+       },
+       RecordReading::kDamaged},
+      {"no vendor name", [] {
+         SetupConfig c = Named();
+         c.SetText(field::kVendorName, "");
+         return Framed(c);
+       },
+       RecordReading::kDamaged},
+      {"a folder name that reaches another key",
+       [] {
+         SetupConfig c = Named();
+         c.SetText(field::kFolderName, "TAVRO-X\\..");
+         return Framed(c);
+       },
+       RecordReading::kDamaged},
+  };
+  for (const auto& c : cases) {
+    SetupConfig config;
+    EXPECT_EQ(ReadInstalledRecord(c.bytes(), config), c.expected) << c.name;
+    if (c.expected == RecordReading::kSound) {
+      EXPECT_EQ(config.Text(field::kVendorName), "Zentak") << c.name;
+    }
+  }
+}
+
+const InstalledFolders kFolders{"C:\\Program Files\\青岚 TAVRO-X", "C:\\Users\\u\\Desktop", "C:\\Users\\u\\Programs"};
+
+RemovalStep FileStep(const std::string& path) { return {Kind::kFile, path}; }
+RemovalStep FolderStep(const std::string& path) { return {Kind::kFolderIfEmpty, path}; }
+RemovalStep ValueStep(RegistryRoot root, const std::string& key, const std::string& name) {
+  return {Kind::kValue, key, root, name};
+}
+
+std::string Describe(const RemovalStep& s) {
+  const char* kinds[] = {"file", "folder", "tree", "vendor", "value"};
+  return std::string(kinds[static_cast<int>(s.kind)]) + " " + (s.root == RegistryRoot::kCurrentUser ? "HKCU " : "") +
+         s.path + (s.valueName.empty() ? "" : " : " + s.valueName);
+}
+
+void ExpectSteps(const UninstallPlan& plan, const std::vector<RemovalStep>& expected) {
+  std::string got, want;
+  for (const RemovalStep& s : plan.steps) got += Describe(s) + "\n";
+  for (const RemovalStep& s : expected) want += Describe(s) + "\n";
+  EXPECT_EQ(got, want);
+}
+
+// The demo product's shape, with extra values of every kind.
+TEST(PlanUninstall, ShortcutsThenFilesAndFoldersDeepestFirstThenTheRegistry) {
+  SetupConfig c = Named();
+  const char* paths[] = {"\\TAVRO-X.exe", "\\Skins\\Blue\\a.skin", "\\skins\\b.skin", "\\Readme.txt",
+                         "\\uninstall.exe"};
+  for (int i = 0; i < 5; ++i) c.SetFile(i, {paths[i], 0, 1, 0, 1});
+  c.SetInt(field::kFileCount, 5);
+  c.SetShortcut(0, {"TAVRO-X", 0, 0, ""});
+  c.SetShortcut(1, {"TAVRO-X", 0, 1, ""});
+  c.SetShortcut(2, {"Readme", 3, 2, ""});
+  c.SetShortcut(3, {"Odd", 3, 7, ""});
+  c.SetShortcut(4, {"快捷名称", 0, 2, ""});  // beyond the count
+  c.SetInt(field::kShortcutCount, 4);
+  c.SetRegValue(0, {"Flag", 0, "\\Software\\Zentak\\TAVRO-X\\Options", 0, 1, "", 0});  // below the product key
+  c.SetRegValue(1, {"Skin", 1, "\\Software\\Zentak\\TAVRO-X", 1, 0, "蓝色", 0});       // HKCU: not below it
+  c.SetRegValue(2, {"Count", 0, "Software\\Other", 2, 0, "", 5});
+  c.SetRegValue(3, {"Key", 0, "\\Software\\Other\\Only", 3, 0, "", 0});  // a key, no value
+  c.SetRegValue(4, {"Count", 0, "Software\\Other", 2, 0, "", 6});        // the same value again
+  c.SetInt(field::kRegValueCount, 5);
+
+  const UninstallPlan plan = PlanUninstall(c, kFolders);
+  const std::string d = kFolders.desktop, g = kFolders.programs + "\\TAVRO-X", f = kFolders.installFolder;
+  ExpectSteps(plan, {
+                        FileStep(d + "\\TAVRO-X.lnk"),
+                        FileStep(g + "\\TAVRO-X.lnk"),
+                        FileStep(d + "\\Readme.lnk"),
+                        FileStep(g + "\\Readme.lnk"),
+                        FileStep(d + "\\Odd.lnk"),
+                        FileStep(g + "\\Odd.lnk"),
+                        FileStep(g + "\\卸载TAVRO-X.lnk"),
+                        FolderStep(g),
+                        FileStep(f + "\\TAVRO-X.exe"),
+                        FileStep(f + "\\Skins\\Blue\\a.skin"),
+                        FileStep(f + "\\skins\\b.skin"),
+                        FileStep(f + "\\Readme.txt"),
+                        FileStep(f + "\\uninstall.exe"),
+                        FileStep(f + "\\G_ls.cx"),
+                        FolderStep(f + "\\Skins\\Blue"),
+                        FolderStep(f + "\\Skins"),
+                        {Kind::kKeyTree, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X"},
+                        {Kind::kKeyTree, "\\Software\\Zentak\\TAVRO-X"},
+                        ValueStep(RegistryRoot::kCurrentUser, "\\Software\\Zentak\\TAVRO-X", "Skin"),
+                        ValueStep(RegistryRoot::kLocalMachine, "Software\\Other", "Count"),
+                        {Kind::kVendorKey, "\\Software\\Zentak"},
+                    });
+  EXPECT_TRUE(plan.outside.empty());
+}
+
+TEST(PlanUninstall, LeavesAloneWhatTheInstallationNeverMadeOrWhatIsNotTheProducts) {
+  const auto fileSteps = [](const UninstallPlan& plan) {
+    std::string files;
+    for (const RemovalStep& s : plan.steps) {
+      if (s.kind == Kind::kFile || s.kind == Kind::kFolderIfEmpty) files += Describe(s) + "\n";
+    }
+    return files;
+  };
+  const std::string d = kFolders.desktop, g = kFolders.programs, f = kFolders.installFolder;
+  const struct {
+    const char* name;
+    std::function<void(SetupConfig&)> shape;
+    InstalledFolders folders;
+    std::string files;          // the file and folder steps
+    std::vector<std::string> outside;
+  } cases[] = {
+      {"no shortcuts: the uninstall shortcut and the group", [](SetupConfig&) {}, kFolders,
+       "file " + g + "\\TAVRO-X\\卸载TAVRO-X.lnk\nfolder " + g + "\\TAVRO-X\nfile " + f + "\\G_ls.cx\n", {}},
+      {"shell folders unknown", [](SetupConfig& c) {
+         c.SetShortcut(0, {"App", 0, 2, ""});
+         c.SetInt(field::kShortcutCount, 1);
+         c.SetFile(0, {"\\app.exe", 0, 1, 0, 1});
+         c.SetInt(field::kFileCount, 1);
+       },
+       {f, "", ""}, "file " + f + "\\app.exe\nfile " + f + "\\G_ls.cx\n", {}},
+      {"wildcard entries were never written, nor their folders", [](SetupConfig& c) {
+         c.SetFile(0, {"\\sub\\*.txt", 0, 1, 0, 1});
+         c.SetInt(field::kFileCount, 1);
+       },
+       {f, "", ""}, "file " + f + "\\G_ls.cx\n", {}},
+      {"paths that climb out of the install folder", [](SetupConfig& c) {
+         c.SetFile(0, {"\\..\\..\\Windows\\win.ini", 0, 1, 0, 1});
+         c.SetFile(1, {"\\a\\. .\\b.txt", 0, 1, 0, 1});
+         c.SetFile(2, {"x.txt", 0, 1, 0, 1});  // no leading backslash: beside the folder
+         c.SetFile(3, {"\\ok\\...x", 0, 1, 0, 1});
+         c.SetInt(field::kFileCount, 4);
+       },
+       {f, "", ""}, "file " + f + "\\ok\\...x\nfile " + f + "\\G_ls.cx\nfolder " + f + "\\ok\n",
+       {f + "\\..\\..\\Windows\\win.ini", f + "\\a\\. .\\b.txt", f + "x.txt"}},
+      {"captions and a group that are no plain file names", [](SetupConfig& c) {
+         c.SetText(field::kProductName, "..");
+         c.SetShortcut(0, {"..\\..\\x", 0, 2, ""});
+         c.SetShortcut(1, {"a:b", 0, 0, ""});
+         c.SetShortcut(2, {"乗", 0, 2, ""});  // a double-byte character, not a separator
+         c.SetInt(field::kShortcutCount, 3);
+         c.SetFile(0, {"\\app.exe", 0, 1, 0, 1});
+         c.SetInt(field::kFileCount, 1);
+       },
+       kFolders, "file " + d + "\\乗.lnk\nfile " + f + "\\app.exe\nfile " + f + "\\G_ls.cx\n", {}},
+  };
+  for (const auto& c : cases) {
+    SetupConfig record = Named();
+    c.shape(record);
+    const UninstallPlan plan = PlanUninstall(record, c.folders);
+    EXPECT_EQ(fileSteps(plan), c.files) << c.name;
+    EXPECT_EQ(plan.outside, c.outside) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace setup

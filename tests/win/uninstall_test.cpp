@@ -1,0 +1,368 @@
+// The uninstaller's removal against a product that the installation engine
+// really installed (files, "G_ls.cx", keys, extra values, shortcuts) in the
+// test prefix: what goes, what stays and why, case by case.
+#include "uninstall/uninstall_run_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "install/install_engine.h"
+#include "package/framing.h"
+#include "package/package_builder.h"
+#include "tests/support/installer_builder.h"
+#include "tests/support/shell_checks.h"
+#include "tests/support/test_paths.h"
+#include "win/handles.h"
+#include "win/text.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ScratchFolder;
+
+constexpr DWORD kWaitMs = 30000;
+constexpr wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+
+std::wstring BesideThisProgram(const std::wstring& name) {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring path(self, n);
+  return path.substr(0, path.rfind(L'\\') + 1) + name;
+}
+
+std::vector<uint8_t> FileBytes(const std::wstring& path) {
+  const std::string bytes = testing_support::ReadFileBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+bool KeyExists(HKEY root, const std::wstring& key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+bool ValueExists(HKEY root, const std::wstring& key, const wchar_t* name) {
+  return RegGetValueW(root, key.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// The removals waiting for the next restart, as the system keeps them.
+std::wstring PendingRemovals() {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                   nullptr, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+               text.data(), &size);
+  for (wchar_t& c : text) c = c ? c : L'|';
+  return text;
+}
+
+// What the removal showed.
+struct RecordingView : setup::RemovalView {
+  std::vector<std::string> items;
+  std::vector<int> progress;
+  void ShowItem(const std::string& text) override { items.push_back(text); }
+  void SetProgress(int position) override { progress.push_back(position); }
+};
+
+// A program started from a file of the test's choosing: the stand-in, which
+// waits until it is ended.
+struct Program {
+  win::UniqueHandle process;
+  DWORD ExitCodeAfterEnd() const {
+    if (WaitForSingleObject(process.get(), kWaitMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    return code;
+  }
+  ~Program() {
+    TerminateProcess(process.get(), 0);
+    WaitForSingleObject(process.get(), kWaitMs);
+  }
+};
+
+std::unique_ptr<Program> StartProgram(const std::wstring& exe) {
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  EXPECT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &info))
+      << win::Utf8FromWide(exe);
+  if (info.hThread) CloseHandle(info.hThread);
+  auto program = std::make_unique<Program>();
+  program->process.reset(info.hProcess);
+  return program;
+}
+
+class UninstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(com_.ok());
+    for (const auto& f : {desktop_, programs_, target_, elsewhere_}) CreateDirectoryW(f.c_str(), nullptr);
+    testing_support::MoveShellFolders(desktop_, programs_);
+    CleanRegistry();
+    record_.SetText(setup::field::kInstallFolder, win::GbkFromWide(target_));
+    // The demo's shape: a program (the stand-in, so that it can run), files
+    // in a subfolder, the uninstaller; shortcuts in every place; extra values
+    // below the product key, elsewhere under both roots, and a key alone.
+    const char* paths[] = {"\\TAVRO-X.exe", "\\Readme.txt", "\\Skins\\Blue\\a.skin", "\\uninstall.exe"};
+    for (int i = 0; i < 4; ++i) record_.SetFile(i, {paths[i], 0, 1, 0, 0});
+    files_ = {FileBytes(BesideThisProgram(L"test_stand_in.exe")), Bytes("readme"), Bytes("skin"), Bytes("uninstaller")};
+    record_.SetShortcut(0, {"TAVRO-X", 0, 0, ""});
+    record_.SetShortcut(1, {"TAVRO-X", 0, 1, ""});
+    record_.SetShortcut(2, {"Readme", 1, 2, ""});
+    record_.SetInt(setup::field::kShortcutCount, 3);
+    record_.SetRegValue(0, {"Flag", 0, "\\Software\\TestVendor\\TAVRO-X\\Options", 0, 1, "", 0});
+    record_.SetRegValue(1, {"Name", 1, "\\Software\\TestExtra\\B", 1, 0, "青岚星", 0});
+    record_.SetRegValue(2, {"Count", 0, "\\Software\\TestExtra\\C", 2, 0, "", 7});
+    record_.SetRegValue(3, {"Nothing", 0, "\\Software\\TestExtra\\D", 3, 0, "", 0});
+    record_.SetInt(setup::field::kRegValueCount, 4);
+  }
+
+  void TearDown() override {
+    CleanRegistry();
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+  }
+
+  static void CleanRegistry() {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TestExtra");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestExtra");
+  }
+
+  void Install() {
+    const setup::PackageResources package = setup::BuildPackage(record_, files_);
+    setup::SetupConfig config;
+    const setup::ByteBuffer record = setup::InflateFramed(package.setupIni);
+    std::copy_n(record.data(), setup::kConfigSize, config.bytes().begin());
+    const setup::ByteBuffer payload = setup::InflateFramed(package.setupPack);
+    struct : setup::InstallView {
+      void SetWorkText(const std::string&) override {}
+      void ShowFileName(const std::string&) override {}
+      void HideFileName() override {}
+      void SetProgress(int) override {}
+      void ReportFileError(const std::string& t) override { ADD_FAILURE() << t; }
+    } quiet;
+    setup::InstallProduct({config, payload.span(), package.setupIni}, quiet);
+    // The engine leaves the process in the group folder; the uninstaller is
+    // a process of its own.
+    SetCurrentDirectoryW(L"C:\\");
+  }
+
+  // What the uninstaller in the install folder removes, as the program does
+  // it but for its own file.
+  setup::RemovalResult Remove() {
+    const setup::ProductLookup lookup = setup::FindInstalledProduct(target_ + L"\\uninstall.exe");
+    EXPECT_TRUE(lookup.product) << (lookup.problem ? lookup.problem : "");
+    if (!lookup.product) return {};
+    return setup::RemoveProduct(*lookup.product, view_);
+  }
+
+  // What of the product is on the machine, one line each, sorted: the install
+  // folder's content, the shortcuts, the keys and values of the record.
+  std::vector<std::wstring> Traces() const {
+    std::vector<std::wstring> traces;
+    const std::function<void(const std::wstring&)> walk = [&](const std::wstring& sub) {
+      WIN32_FIND_DATAW data;
+      HANDLE find = FindFirstFileW((target_ + sub + L"\\*").c_str(), &data);
+      if (find == INVALID_HANDLE_VALUE) return;
+      do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        traces.push_back(sub + L"\\" + name);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) walk(sub + L"\\" + name);
+      } while (FindNextFileW(find, &data));
+      FindClose(find);
+    };
+    walk(L"");
+    if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) traces.push_back(L"<no install folder>");
+    for (const auto& [folder, tag] : {std::pair{desktop_, L"desktop:"}, std::pair{programs_, L"programs:"}}) {
+      if (const std::wstring names = testing_support::Names(folder); !names.empty()) traces.push_back(tag + names);
+    }
+    const struct {
+      HKEY root;
+      const wchar_t* key;
+      const wchar_t* value;  // null: the key itself
+      const wchar_t* trace;
+    } registry[] = {
+        {HKEY_LOCAL_MACHINE, L"Software\\TestVendor", nullptr, L"vendor key"},
+        {HKEY_LOCAL_MACHINE, L"Software\\TestVendor", L"Site", L"vendor Site"},
+        {HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", nullptr, L"product key"},
+        {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X", nullptr,
+         L"uninstall entry"},
+        {HKEY_CURRENT_USER, L"Software\\TestExtra\\B", nullptr, L"HKCU key B"},
+        {HKEY_CURRENT_USER, L"Software\\TestExtra\\B", L"Name", L"HKCU value B Name"},
+        {HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\C", nullptr, L"HKLM key C"},
+        {HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\C", L"Count", L"HKLM value C Count"},
+        {HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D", nullptr, L"HKLM key D"},
+    };
+    for (const auto& r : registry) {
+      if (r.value ? ValueExists(r.root, r.key, r.value) : KeyExists(r.root, r.key)) traces.push_back(r.trace);
+    }
+    std::sort(traces.begin(), traces.end());
+    return traces;
+  }
+
+  std::string Path(const std::wstring& sub) const { return win::GbkFromWide(target_ + sub); }
+
+  win::ComInit com_;
+  ScratchFolder scratch_{L"uninstall"};
+  const std::wstring desktop_ = scratch_.path() + L"\\桌面";
+  const std::wstring programs_ = scratch_.path() + L"\\程序";
+  const std::wstring target_ = scratch_.path() + L"\\安装 目标";
+  const std::wstring elsewhere_ = scratch_.path() + L"\\elsewhere";
+  setup::SetupConfig record_ = testing_support::SampleRecord();
+  std::vector<std::vector<uint8_t>> files_;
+  RecordingView view_;
+};
+
+// What the removal always leaves: its own file, for the self-removal, and
+// the keys of extra values that lie outside the product key, one of them a
+// key the record names without a value.
+const std::vector<std::wstring> kAlwaysStays = {L"HKCU key B", L"HKLM key C", L"HKLM key D", L"\\uninstall.exe"};
+
+std::vector<std::wstring> AlwaysAnd(std::vector<std::wstring> more) {
+  more.insert(more.end(), kAlwaysStays.begin(), kAlwaysStays.end());
+  std::sort(more.begin(), more.end());
+  return more;
+}
+
+TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
+  struct Case {
+    const char* name;
+    std::function<void()> shape;    // the record, before the installation
+    std::function<void()> prepare;  // the machine, after it
+    std::vector<std::wstring> traces;
+    std::function<std::vector<std::string>()> stays;
+    bool folderGoesAtRestart;
+  };
+  std::unique_ptr<Program> running, updater, bystander;
+  win::UniqueFile held;
+  const std::vector<Case> cases = {
+      {"the product as installed", [] {}, [] {}, kAlwaysStays, [] { return std::vector<std::string>{}; }, true},
+      {"the product running, and the updater running elsewhere", [] {},
+       [&] {
+         running = StartProgram(target_ + L"\\TAVRO-X.exe");
+         CopyFileW(BesideThisProgram(L"test_stand_in.exe").c_str(), (elsewhere_ + L"\\KMN-D-Up.exe").c_str(), FALSE);
+         CopyFileW(BesideThisProgram(L"test_stand_in.exe").c_str(), (elsewhere_ + L"\\bystander.exe").c_str(), FALSE);
+         updater = StartProgram(elsewhere_ + L"\\KMN-D-Up.exe");
+         bystander = StartProgram(elsewhere_ + L"\\bystander.exe");
+       },
+       kAlwaysStays, [] { return std::vector<std::string>{}; }, true},
+      {"a read-only file of the product", [] {},
+       [&] { SetFileAttributesW((target_ + L"\\Readme.txt").c_str(), FILE_ATTRIBUTE_READONLY); }, kAlwaysStays,
+       [] { return std::vector<std::string>{}; }, true},
+      {"a user file beside the product's", [] {},
+       [&] { testing_support::WriteFileBytes(target_ + L"\\Skins\\我的.skin", "mine"); },
+       AlwaysAnd({L"\\Skins", L"\\Skins\\我的.skin"}),
+       [&] { return std::vector<std::string>{Path(L"\\Skins\\我的.skin")}; }, false},
+      {"another product of the vendor", [] {},
+       [] { RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\Other", L"Setup", REG_SZ, L"1", 4); },
+       AlwaysAnd({L"vendor Site", L"vendor key"}), [] { return std::vector<std::string>{}; }, true},
+      {"a file in use, in a subfolder", [] {},
+       [&] {
+         held.reset(CreateFileW((target_ + L"\\Skins\\Blue\\a.skin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+         ASSERT_TRUE(held);
+       },
+       AlwaysAnd({L"\\Skins", L"\\Skins\\Blue", L"\\Skins\\Blue\\a.skin"}),
+       [&] {
+         return std::vector<std::string>{Path(L"\\Skins\\Blue\\a.skin") + setup::kAtRestartNote,
+                                         Path(L"\\Skins\\Blue") + setup::kAtRestartNote,
+                                         Path(L"\\Skins") + setup::kAtRestartNote};
+       },
+       true},
+      {"no shortcuts but the uninstall one", [&] { record_.SetInt(setup::field::kShortcutCount, 0); }, [] {},
+       kAlwaysStays, [] { return std::vector<std::string>{}; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const setup::SetupConfig original = record_;
+    c.shape();
+    Install();
+    record_ = original;
+    c.prepare();
+    view_ = RecordingView();
+    const setup::RemovalResult result = Remove();
+    held.reset();
+
+    EXPECT_EQ(Traces(), c.traces);
+    EXPECT_EQ(result.stays, c.stays());
+    EXPECT_EQ(result.folderGoesAtRestart, c.folderGoesAtRestart);
+    ASSERT_FALSE(view_.progress.empty());
+    EXPECT_EQ(view_.progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
+    if (running) {
+      EXPECT_EQ(running->ExitCodeAfterEnd(), 0xFFFFFFFFu);  // ended, then its file removed
+      EXPECT_EQ(updater->ExitCodeAfterEnd(), 0xFFFFFFFFu);
+      EXPECT_EQ(WaitForSingleObject(bystander->process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+      running.reset();
+      updater.reset();
+      bystander.reset();
+    }
+    // Removals left for the restart are the system's to do: the file and
+    // its folders, in that order.
+    const std::wstring pending = PendingRemovals();
+    if (c.stays().empty() || c.stays()[0].find(setup::kAtRestartNote) == std::string::npos) {
+      EXPECT_EQ(pending, L"");
+    } else {
+      EXPECT_NE(pending.find(L"\\Skins\\Blue\\a.skin||\\??\\" + target_ + L"\\Skins\\Blue||\\??\\" + target_ +
+                             L"\\Skins||"),
+                std::wstring::npos)
+          << win::Utf8FromWide(pending);
+    }
+
+    testing_support::RemoveTree(target_);
+    CreateDirectoryW(target_.c_str(), nullptr);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor");
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+  }
+}
+
+TEST_F(UninstallTest, ARecordThatIsMissingOrDamagedRemovesNothing) {
+  Install();
+  const std::wstring record = target_ + L"\\G_ls.cx";
+  const std::vector<std::wstring> installed = Traces();
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    const char* problem;
+  } cases[] = {
+      {"missing", [&] { DeleteFileW(record.c_str()); }, setup::kMissingRecordMessage},
+      {"a folder in its place",
+       [&] {
+         DeleteFileW(record.c_str());
+         CreateDirectoryW(record.c_str(), nullptr);
+       },
+       setup::kMissingRecordMessage},
+      {"not a record", [&] { testing_support::WriteFileBytes(record, "damaged"); }, setup::kDamagedRecordMessage},
+      {"cut short",
+       [&] {
+         const std::string bytes = testing_support::ReadFileBytes(record);
+         testing_support::WriteFileBytes(record, bytes.substr(0, bytes.size() / 2));
+       },
+       setup::kDamagedRecordMessage},
+  };
+  const std::string saved = testing_support::ReadFileBytes(record);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    const setup::ProductLookup lookup = setup::FindInstalledProduct(target_ + L"\\uninstall.exe");
+    EXPECT_FALSE(lookup.product);
+    EXPECT_EQ(lookup.problem, c.problem);
+    RemoveDirectoryW(record.c_str());
+    testing_support::WriteFileBytes(record, saved);
+    EXPECT_EQ(Traces(), installed);
+  }
+}
+
+}  // namespace

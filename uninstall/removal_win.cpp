@@ -1,0 +1,214 @@
+#include "uninstall/removal_win.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "shell/path_text.h"
+#include "win/registry.h"
+#include "win/text.h"
+
+namespace setup {
+namespace {
+
+using Kind = RemovalStep::Kind;
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// An error that means there is nothing (left) to remove at that path.
+bool IsGone(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+}
+
+bool MarkForRestart(const std::wstring& path) {
+  return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+std::string RootName(RegistryRoot root) {
+  return root == RegistryRoot::kCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
+
+// A key as the list shows it: "HKEY_LOCAL_MACHINE\Software\...".
+std::string KeyText(RegistryRoot root, std::string_view path) {
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  return RootName(root) + "\\" + std::string(path);
+}
+
+std::string StepText(const RemovalStep& step) {
+  switch (step.kind) {
+    case Kind::kFile:
+    case Kind::kFolderIfEmpty: return step.path;
+    case Kind::kValue: return KeyText(step.root, step.path) + " (" + step.valueName + ")";
+    default: return KeyText(step.root, step.path);
+  }
+}
+
+class Removal {
+ public:
+  Removal(const std::wstring& ownFile, RemovalResult& result) : ownFile_(ownFile), result_(result) {}
+
+  void Run(const RemovalStep& step) {
+    switch (step.kind) {
+      case Kind::kFile: RemoveFile(step.path); break;
+      case Kind::kFolderIfEmpty: RemoveFolder(step.path); break;
+      case Kind::kKeyTree: RemoveKey(step); break;
+      case Kind::kVendorKey: RemoveVendorKey(step); break;
+      case Kind::kValue: RemoveValue(step); break;
+    }
+  }
+
+  // What `folder` still holds but the own file and items marked for
+  // restart, appended to `out` (GBK, full paths; an empty folder with a
+  // trailing backslash). False when it cannot be listed (gone).
+  bool LeftOver(const std::wstring& folder, std::vector<std::string>& out) const {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    std::vector<std::wstring> files, folders;
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        folders.push_back(path);
+      } else if (!SamePath(path, ownFile_) && !Pending(path)) {
+        files.push_back(path);
+      }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    for (const std::wstring& file : files) out.push_back(win::GbkFromWide(file));
+    for (const std::wstring& sub : folders) {
+      if (Pending(sub)) continue;
+      const size_t before = out.size();
+      if (LeftOver(sub, out) && out.size() == before && !HoldsPending(sub)) out.push_back(win::GbkFromWide(sub) + "\\");
+    }
+    return true;
+  }
+
+  // Whether `folder` holds nothing but the own file and items marked for restart.
+  bool HoldsOnlyPending(const std::wstring& folder) const {
+    std::vector<std::string> left;
+    return LeftOver(folder, left) && left.empty();
+  }
+
+ private:
+  bool Pending(const std::wstring& path) const {
+    return std::any_of(pending_.begin(), pending_.end(), [&](const std::wstring& p) { return SamePath(p, path); });
+  }
+  bool HoldsPending(const std::wstring& folder) const {
+    const std::wstring prefix = folder + L"\\";
+    return std::any_of(pending_.begin(), pending_.end(), [&](const std::wstring& p) {
+      return p.size() > prefix.size() && SamePath(p.substr(0, prefix.size()), prefix);
+    });
+  }
+
+  void AtRestart(const std::wstring& path, const std::string& text) {
+    if (MarkForRestart(path)) {
+      pending_.push_back(path);
+      result_.stays.push_back(text + kAtRestartNote);
+    } else {
+      result_.stays.push_back(text + kNotRemovedNote);
+    }
+  }
+
+  void RemoveFile(const std::string& gbk) {
+    const std::wstring path = win::WideFromGbk(gbk);
+    if (SamePath(path, ownFile_)) return;  // goes once the uninstaller has ended
+    if (DeleteFileW(path.c_str())) return;
+    DWORD error = GetLastError();
+    if (IsGone(error)) return;
+    // A read-only file of the product is the product's all the same.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+      if (DeleteFileW(path.c_str())) return;
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return;  // a folder of that name is not the packed file: it stays, and shows as what stays
+    }
+    AtRestart(path, gbk);
+  }
+
+  void RemoveFolder(const std::string& gbk) {
+    const std::wstring path = win::WideFromGbk(gbk);
+    if (RemoveDirectoryW(path.c_str()) || IsGone(GetLastError())) return;
+    // What else it holds stays with it, and is listed at the end; a folder
+    // that holds nothing but what waits for the restart (or nothing, but is
+    // in use) goes at the restart too.
+    if (HoldsOnlyPending(path)) AtRestart(path, gbk);
+  }
+
+  void Failed(const RemovalStep& step) { result_.stays.push_back(StepText(step) + kNotRemovedNote); }
+
+  static HKEY Root(RegistryRoot root) { return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+
+  void RemoveKey(const RemovalStep& step) {
+    win::Registry registry(Root(step.root), KEY_READ);
+    if (registry.DeleteTree(step.path) != ERROR_SUCCESS) Failed(step);
+  }
+
+  void RemoveValue(const RemovalStep& step) {
+    win::Registry registry(Root(step.root), KEY_SET_VALUE);
+    const LSTATUS status = registry.OpenKey(step.path, false);
+    if (status == ERROR_FILE_NOT_FOUND) return;
+    if (status != ERROR_SUCCESS || registry.DeleteValue(step.valueName) != ERROR_SUCCESS) Failed(step);
+  }
+
+  void RemoveVendorKey(const RemovalStep& step) {
+    win::Registry registry(Root(step.root), KEY_READ);
+    const LSTATUS status = registry.OpenKey(step.path, false);
+    if (status == ERROR_FILE_NOT_FOUND) return;
+    if (status != ERROR_SUCCESS) return Failed(step);
+    const win::Registry::Contents contents = registry.ReadContents();
+    const auto ours = [](const std::string& name) {
+      return CompareStringOrdinal(win::WideFromGbk(name).c_str(), -1, L"Site", -1, TRUE) == CSTR_EQUAL ||
+             CompareStringOrdinal(win::WideFromGbk(name).c_str(), -1, L"Author", -1, TRUE) == CSTR_EQUAL;
+    };
+    // Something else in it is another product's of the vendor: it stays.
+    if (contents.subkeys != 0 || !std::all_of(contents.valueNames.begin(), contents.valueNames.end(), ours)) return;
+    if (registry.DeleteTree(step.path) != ERROR_SUCCESS) Failed(step);
+  }
+
+  const std::wstring& ownFile_;
+  RemovalResult& result_;
+  std::vector<std::wstring> pending_;
+};
+
+}  // namespace
+
+RemovalResult CarryOut(const UninstallPlan& plan, const std::wstring& ownFile, RemovalView& view) {
+  RemovalResult result;
+  for (const std::string& path : plan.outside) result.stays.push_back(path + kOutsideNote);
+  Removal removal(ownFile, result);
+  const size_t count = plan.steps.size();
+  for (size_t i = 0; i < count; ++i) {
+    const RemovalStep& step = plan.steps[i];
+    view.ShowItem(ShortenPath(StepText(step), 40));
+    try {
+      removal.Run(step);
+    } catch (const std::exception&) {
+      result.stays.push_back(StepText(step) + kNotRemovedNote);
+    }
+    view.SetProgress(static_cast<int>((i + 1) * 100 / count));
+  }
+  view.SetProgress(100);
+
+  const std::wstring folder = win::WideFromGbk(plan.installFolder);
+  try {
+    removal.LeftOver(folder, result.stays);
+    if (!plan.groupFolder.empty()) removal.LeftOver(win::WideFromGbk(plan.groupFolder), result.stays);
+    result.folderGoesAtRestart = removal.HoldsOnlyPending(folder);
+  } catch (const std::exception&) {
+    // Only an allocation can fail here: what stays is then not all named.
+  }
+  return result;
+}
+
+}  // namespace setup

@@ -1,0 +1,59 @@
+#pragma once
+// Carrying out an uninstall plan on this machine: files, folders, shortcuts
+// and registry entries, each removed or, when that cannot be done now,
+// removed at the next restart, and what stays named for the finished page.
+#include <string>
+#include <vector>
+
+#include "uninstall/uninstall_plan.h"
+
+namespace setup {
+
+// What the removal shows while it works. Every change is painted before the
+// call returns: the removal processes no window messages.
+class RemovalView {
+ public:
+  virtual ~RemovalView() = default;
+  virtual void ShowItem(const std::string& text) = 0;  // the item being removed (GBK)
+  virtual void SetProgress(int position) = 0;          // 0 to 100
+};
+
+// A view that shows nothing (the silent run).
+class NoRemovalView : public RemovalView {
+ public:
+  void ShowItem(const std::string&) override {}
+  void SetProgress(int) override {}
+};
+
+// The texts that follow an item on the finished page's list.
+inline constexpr char kAtRestartNote[] = "（重新启动后删除）";
+inline constexpr char kNotRemovedNote[] = "（无法删除）";
+inline constexpr char kOutsideNote[] = "（不在安装文件夹中，未删除）";
+
+struct RemovalResult {
+  // What stays, one line each (GBK): the files the record lists outside the
+  // install folder, items removed only at the next restart, items that could
+  // not be removed at all, then what the product's folders (the install
+  // folder and the group) still hold that the record does not list (the
+  // user's own files; an empty folder with a trailing backslash).
+  std::vector<std::string> stays;
+  // Whether the install folder holds nothing now but `ownFile` and items
+  // removed at the next restart: once `ownFile` is gone, the folder may go
+  // at the next restart too.
+  bool folderGoesAtRestart = false;
+};
+
+// Carries out the plan's steps in order, each failure caught and listed:
+//  - a file is deleted (a read-only one too); one that cannot be deleted now
+//    (in use) is marked for removal at the next restart (MoveFileExW,
+//    MOVEFILE_DELAY_UNTIL_REBOOT) and listed so. `ownFile`, the running
+//    uninstaller, is left for the self-removal;
+//  - a folder is removed when empty; one that holds nothing but items marked
+//    for restart (or nothing, but cannot be removed now) is marked too;
+//  - keys and values that are not there count as removed; the vendor key
+//    goes only when it holds no subkey and no value but "Site" and "Author"
+//    (another product of the vendor keeps it, unlisted).
+// The progress moves after each step and ends at 100.
+RemovalResult CarryOut(const UninstallPlan& plan, const std::wstring& ownFile, RemovalView& view);
+
+}  // namespace setup

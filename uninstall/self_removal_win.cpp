@@ -1,0 +1,147 @@
+#include "uninstall/self_removal_win.h"
+
+#include <cwchar>
+#include <memory>
+
+#include "uninstall/removal_win.h"
+#include "win/files.h"
+#include "win/handles.h"
+#include "win/text.h"
+
+namespace setup {
+namespace {
+
+// The copy's name in its folder.
+constexpr wchar_t kCopyName[] = L"uninstall.exe";
+// How long the copy tries to delete the uninstaller's file after it has
+// ended: the system may hold the program's image a moment longer.
+constexpr DWORD kDeleteRetryMs = 10000;
+constexpr DWORD kDeleteRetryStepMs = 100;
+
+std::wstring FolderOf(const std::wstring& file) { return file.substr(0, file.find_last_of(L'\\')); }
+
+std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+bool MarkForRestart(const std::wstring& path) {
+  return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+// A fresh folder below the system's temporary folder; empty when none can
+// be made.
+std::wstring FreshTempFolder() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) return {};
+  const std::wstring stem = std::wstring(temp, n) + L"uninstall." + std::to_wstring(GetCurrentProcessId()) + L".";
+  for (int i = 0; i < 1000; ++i) {
+    const std::wstring folder = stem + std::to_wstring(i);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+// Starts `exe` with `commandLine`, handing it `inherited` (and, where the
+// system allows naming them, no other handle of ours).
+bool StartWithHandle(const std::wstring& exe, std::wstring commandLine, const std::wstring& folder, HANDLE inherited) {
+  PROCESS_INFORMATION info{};
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::unique_ptr<char[]> buffer(new char[size == 0 ? 1 : size]);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer.get());
+  bool started = false;
+  if (size != 0 && InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+    if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof(inherited), nullptr,
+                                  nullptr)) {
+      startup.lpAttributeList = list;
+      started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                               nullptr, folder.c_str(), &startup.StartupInfo, &info) != FALSE;
+    }
+    DeleteProcThreadAttributeList(list);
+  }
+  if (!started) {
+    startup.StartupInfo.cb = sizeof(STARTUPINFOW);
+    started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                             &startup.StartupInfo, &info) != FALSE;
+  }
+  if (!started) return false;
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+bool StartCopy(const std::wstring& ownFile, bool folderMayGoAtRestart) {
+  const std::wstring folder = FreshTempFolder();
+  if (folder.empty()) return false;
+  const std::wstring copy = folder + L"\\" + kCopyName;
+  HANDLE self = nullptr;
+  if (CopyFileW(ownFile.c_str(), copy.c_str(), TRUE) &&
+      DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
+    const win::UniqueHandle handle(self);  // ours closes; the copy keeps its own
+    const std::wstring commandLine = Quote(copy) + L" " + kRemoveAfterSwitch + L" " +
+                                     std::to_wstring(reinterpret_cast<ULONG_PTR>(self)) + L" " + Quote(ownFile) +
+                                     (folderMayGoAtRestart ? L" 1" : L" 0");
+    if (StartWithHandle(copy, commandLine, folder, self)) return true;
+  }
+  DeleteFileW(copy.c_str());
+  RemoveDirectoryW(folder.c_str());
+  return false;
+}
+
+// Deletes the file of a program that has just ended, waiting a little for
+// the system to let go of it; false when it is still there.
+bool DeleteEndedProgram(const std::wstring& file) {
+  for (ULONGLONG deadline = GetTickCount64() + kDeleteRetryMs;;) {
+    if (DeleteFileW(file.c_str())) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(kDeleteRetryStepMs);
+  }
+}
+
+}  // namespace
+
+bool StartSelfRemoval(const std::wstring& ownFile, bool folderMayGoAtRestart, std::vector<std::string>& stays) {
+  if (StartCopy(ownFile, folderMayGoAtRestart)) return true;
+  const auto mark = [&](const std::wstring& path) {
+    stays.push_back(win::GbkFromWide(path) + (MarkForRestart(path) ? kAtRestartNote : kNotRemovedNote));
+  };
+  mark(ownFile);
+  if (folderMayGoAtRestart) mark(FolderOf(ownFile));
+  return false;
+}
+
+int FinishSelfRemoval(const std::vector<std::wstring>& args) {
+  if (args.size() != 3) return 2;
+  wchar_t* end = nullptr;
+  const auto value = std::wcstoull(args[0].c_str(), &end, 10);
+  if (!end || *end != L'\0') return 2;
+  const win::UniqueHandle first(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value)));
+  const std::wstring& original = args[1];
+  const bool folderMayGoAtRestart = args[2] == L"1";
+
+  WaitForSingleObject(first.get(), INFINITE);
+  bool restartNeeded = false;
+  if (!DeleteEndedProgram(original)) restartNeeded = MarkForRestart(original);
+  const std::wstring folder = FolderOf(original);
+  if (!RemoveDirectoryW(folder.c_str()) && (folderMayGoAtRestart || restartNeeded)) MarkForRestart(folder);
+
+  // The copy itself, and its folder after it.
+  try {
+    const std::wstring self = win::ModulePath();
+    MarkForRestart(self);
+    MarkForRestart(FolderOf(self));
+  } catch (const std::exception&) {
+    // The program's own file is unknown: nothing to mark.
+  }
+  return 0;
+}
+
+}  // namespace setup

@@ -1,0 +1,168 @@
+#include "uninstall/uninstall_form_win.h"
+
+#include <windows.h>
+
+#include "assets/resource_ids.h"
+#include "shell/path_text.h"
+#include "ui/image_loading.h"
+#include "uninstall/form_ids.h"
+
+namespace {
+
+using ui::color::kBlack;
+using ui::color::kGray;
+using ui::color::kWhite;
+namespace id = uninstall_ctl;
+
+// The wizard's look: "微软雅黑" 9 pt on the pages, the header and the buttons.
+ui::Font YaHei(COLORREF color) { return ui::Font{}.Face(L"微软雅黑").Height(12).Color(color); }
+
+constexpr int kClientWidth = 537;
+constexpr int kClientHeight = 297;
+
+enum Page { kConfirm, kProgress, kDone };
+
+// The progress page as the removal sees it: every change painted at once,
+// and the window's messages handled after each step, so that it can be
+// moved and shows what it painted (Wine hands a window's painting to the
+// screen only while its thread handles messages). Its buttons are disabled
+// and a close request is refused meanwhile.
+class ProgressPage : public setup::RemovalView {
+ public:
+  ProgressPage(TUninstallForm& form, ui::Application& app) : f_(form), app_(app) {}
+  void ShowItem(const std::string& text) override {
+    f_.ItemLb.SetText(text);
+    f_.ItemLb.SetWidth(300);
+    f_.ItemLb.Repaint();
+  }
+  void SetProgress(int position) override {
+    f_.RemoveProgress.SetPosition(position);
+    f_.RemoveProgress.Repaint();
+    app_.ProcessMessages();
+  }
+
+ private:
+  TUninstallForm& f_;
+  ui::Application& app_;
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+  return text;
+}
+
+}  // namespace
+
+TUninstallForm::TUninstallForm(ui::Application& app, const setup::InstalledProduct& product)
+    : app_(app), product_(product) {
+  const std::string name = product.record.ProductName();
+  CreateForm(app.Owner(), L"TUninstallForm", "卸载" + name, kClientWidth, kClientHeight);
+  CreateControls();
+  Work = [this](setup::RemovalView& view) { return setup::UninstallProduct(product_, view); };
+  OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+  UninstallBt.OnClick = [this] { UninstallBtClick(); };
+  CancelBt.OnClick = [this] { CancelBtClick(); };
+
+  app.SetTitle("卸载" + name);
+  ShowHeader("卸载" + name, "本程序将从您的计算机中删除" + name + "及其所有组件");
+  FolderLb.SetText(product.installFolder);
+  shadow_ = setup::DecorateMainWindow(app.Handle(), Handle());
+}
+
+TUninstallForm::~TUninstallForm() {
+  shadow_.reset();  // gives the window its own message handling back first
+  DestroyHandle();
+}
+
+void TUninstallForm::CreateControls() {
+  Bevel.Create(*this, id::kBevel, {133, 244, 379, 2});
+
+  PageCtl.Create(*this, id::kPageCtl, {1, 60, 526, 181});
+  PageCtl.AddPage(ConfirmSheet, id::kConfirmSheet, "确认卸载", YaHei(kGray));
+  PageCtl.AddPage(ProgressSheet, id::kProgressSheet, "正在卸载", YaHei(kGray));
+  PageCtl.AddPage(DoneSheet, id::kDoneSheet, "卸载完毕", YaHei(kGray));
+
+  FolderCaptionLb.Create(ConfirmSheet, id::kFolderCaptionLb, {136, 48, 72, 17}, "安装文件夹：");
+  FolderLb.SetFont(YaHei(kBlack));
+  FolderLb.Create(ConfirmSheet, id::kFolderLb, {136, 72, 360, 17}, "", true);
+  HintLb.Create(ConfirmSheet, id::kHintLb, {136, 128, 240, 17}, "单击“卸载”开始卸载，单击“取消”退出。");
+
+  WorkLb.Create(ProgressSheet, id::kWorkLb, {200, 52, 75, 17}, "正在删除：");
+  ItemLb.Create(ProgressSheet, id::kItemLb, {200, 76, 300, 17}, "", true);
+  RemoveProgress.Create(ProgressSheet, id::kRemoveProgress, {200, 104, 300, 18});
+
+  DoneImage.Create(DoneSheet, id::kDoneImage, {136, 81, 57, 56});
+  DoneImage.SetBitmap(ui::LoadBitmapResource(IDB_FINISHED));
+  ResultLb.SetFont(YaHei(kBlack));
+  ResultLb.Create(DoneSheet, id::kResultLb, {200, 84, 300, 17}, "", true);
+  StaysMemo.SetFont(YaHei(kBlack));
+  StaysMemo.Create(DoneSheet, id::kStaysMemo, {136, 56, 374, 112}, "");
+  StaysMemo.Hide();
+
+  UninstallBt.SetFont(YaHei(kBlack));
+  UninstallBt.Create(*this, id::kUninstallBt, {320, 250, 89, 30}, "卸载");
+  CancelBt.SetFont(YaHei(kBlack));
+  CancelBt.Create(*this, id::kCancelBt, {424, 250, 91, 30}, "取消");
+
+  // Last, so it lies above the top rows of the page control.
+  Header.Create(*this, id::kHeader, {0, 0, 537, 81}, ui::color::kHeaderBlue);
+  TitleLb.SetFont(YaHei(kWhite).Bold());
+  TitleLb.Create(Header, id::kTitleLb, {16, 16, 0, 0}, "");
+  SubtitleLb.SetFont(YaHei(kWhite));
+  SubtitleLb.Create(Header, id::kSubtitleLb, {16, 49, 0, 0}, "");
+}
+
+void TUninstallForm::ShowHeader(const std::string& title, const std::string& subtitle) {
+  TitleLb.SetText(title);
+  SubtitleLb.SetText(subtitle);
+}
+
+void TUninstallForm::UninstallBtClick() {
+  if (working_ || PageCtl.ActivePage() != kConfirm) return;
+  working_ = true;
+  UninstallBt.Hide();
+  CancelBt.Enable(false);
+  PageCtl.SetActivePage(kProgress);
+  ShowHeader("正在卸载...", "正在删除文件、注册信息和快捷方式");
+  PageCtl.Repaint();
+  Header.Repaint();
+  ProgressPage view(*this, app_);
+  setup::RemovalResult result;
+  try {
+    result = Work(view);
+  } catch (...) {
+    // Reported by the form's error report; what the removal did stays done.
+    working_ = false;
+    exitStatus_ = setup::kSomethingStays;
+    result.stays.push_back("卸载没有全部完成。");
+    ShowResult(result);
+    throw;
+  }
+  working_ = false;
+  exitStatus_ = setup::StatusOf(result);
+  ShowResult(result);
+}
+
+void TUninstallForm::ShowResult(const setup::RemovalResult& result) {
+  PageCtl.SetActivePage(kDone);
+  ShowHeader("卸载完毕", "卸载程序已经完成所有工作");
+  if (exitStatus_ == setup::kAllRemoved) {
+    ResultLb.SetText(product_.record.ProductName() + " 已从您的计算机中删除。");
+  } else {
+    DoneImage.Hide();
+    ResultLb.SetBounds({136, 32, 374, 17});
+    ResultLb.SetText("以下内容未删除：");
+    StaysMemo.SetText(Lines(result.stays));
+    StaysMemo.Show();
+  }
+  CancelBt.SetText("完成");
+  CancelBt.Enable(true);
+}
+
+void TUninstallForm::CancelBtClick() {
+  if (working_) return;
+  app_.Terminate();  // on the confirm page the status is still "cancelled"
+}
+
+void TUninstallForm::FormCloseQuery(bool& canClose) { canClose = !working_; }

@@ -1,0 +1,64 @@
+#include "uninstall/uninstall_run_win.h"
+
+#include <windows.h>
+
+#include "install/process_kill.h"
+#include "package/installed_files.h"
+#include "shell/shortcuts_win.h"
+#include "uninstall/self_removal_win.h"
+#include "uninstall/uninstall_plan.h"
+#include "win/files.h"
+#include "win/text.h"
+
+namespace setup {
+namespace {
+
+// A shell folder as the installation found it; unknown when it cannot be read.
+std::string ShellFolderOrNothing(std::string (*read)()) {
+  try {
+    return read();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+ProductLookup FindInstalledProduct(const std::wstring& ownFile) {
+  const std::wstring folder = ownFile.substr(0, ownFile.find_last_of(L'\\'));
+  const std::wstring recordFile = folder + L"\\" + win::WideFromUtf8(kInstalledRecordName);
+  if (!win::FileExists(recordFile)) return {nullptr, kMissingRecordMessage};
+
+  auto product = std::make_unique<InstalledProduct>();
+  bool lossless = true;
+  product->installFolder = win::GbkFromWide(folder, &lossless);
+  product->ownFile = ownFile;
+  try {
+    const win::UniqueFile file(CreateFileW(recordFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file || !lossless) return {nullptr, kDamagedRecordMessage};
+    if (ReadInstalledRecord(win::ReadWholeFile(file.get(), recordFile), product->record) != RecordReading::kSound) {
+      return {nullptr, kDamagedRecordMessage};
+    }
+  } catch (const std::exception&) {
+    return {nullptr, kDamagedRecordMessage};  // it cannot be read
+  }
+  return {std::move(product), nullptr};
+}
+
+RemovalResult RemoveProduct(const InstalledProduct& product, RemovalView& view) {
+  EndProcessesAndWait(win::WideFromGbk(product.installFolder), {kProductProcessName, kUpdaterProcessName},
+                      kProcessExitTimeoutMs);
+  const UninstallPlan plan = PlanUninstall(
+      product.record,
+      {product.installFolder, ShellFolderOrNothing(GetDesktopFolder), ShellFolderOrNothing(GetProgramsFolder)});
+  return CarryOut(plan, product.ownFile, view);
+}
+
+RemovalResult UninstallProduct(const InstalledProduct& product, RemovalView& view) {
+  RemovalResult result = RemoveProduct(product, view);
+  StartSelfRemoval(product.ownFile, result.folderGoesAtRestart, result.stays);
+  return result;
+}
+
+}  // namespace setup
