@@ -14,6 +14,12 @@ unsigned long LaunchCounter::Total() const {
   return info.TotalProcesses;
 }
 
+unsigned long LaunchCounter::Running() const {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &info, sizeof(info), nullptr);
+  return info.ActiveProcesses;
+}
+
 std::wstring ListedName(DWORD pid) {
   const win::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32W entry{};

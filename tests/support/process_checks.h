@@ -15,6 +15,8 @@ class LaunchCounter {
  public:
   LaunchCounter();
   unsigned long Total() const;
+  // How many of them run now, this test program included.
+  unsigned long Running() const;
 
  private:
   win::UniqueHandle job_;

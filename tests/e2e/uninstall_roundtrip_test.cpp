@@ -1,0 +1,351 @@
+// The uninstaller's round trip, for real: the demo product installed
+// through its wizard, then uninstalled (through the uninstaller's pages, or
+// silently with /S), then Wine restarted so that what was left for the next
+// restart is removed. The state of the machine afterwards (both registry
+// hives, all of drive C:) must be the state before, apart from the few
+// items Wine itself changes (kWineChanges).
+//
+// Each round trip runs in a fresh prefix of its own (see CMakeLists.txt).
+// The snapshot's own checks share one: Wine alone, across the same kind of
+// steps, changes nothing but the listed items; and a product left installed
+// is listed item by item, so the round trip can fail.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <set>
+
+#include "base/error.h"
+#include "tests/e2e/wizard_session.h"
+#include "tests/support/machine_state.h"
+#include "tests/support/process_checks.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/ui_driver.h"
+#include "tests/support/wizard_walk.h"
+#include "win/text.h"
+
+namespace {
+
+using namespace testing_support;
+
+// What Wine itself changes across the steps of a round trip when nothing
+// is installed, found by running them with a stand-in program (see
+// MachineSnapshotTest.WineAloneChangesOnlyTheListedItems). Exact item
+// names only: an entry never covers a tree that a product may write to.
+struct WineChange {
+  const char* item;
+  const char* why;
+};
+const WineChange kWineChanges[] = {
+    {"key HKCU\\Software\\Wine\\Temporary System Parameters\\Control Panel\\Mouse",
+     "Wine's own cache of the mouse settings, made the first time a window reads one (a message box, hover "
+     "tracking); Wine's private key, not a setting a program made"},
+};
+
+std::set<std::string> WineChanges() {
+  std::set<std::string> items;
+  for (const WineChange& change : kWineChanges) items.insert(change.item);
+  return items;
+}
+
+// The window class of the uninstaller, and the captions of its buttons.
+constexpr wchar_t kUninstallWindowClass[] = L"TUninstallForm";
+constexpr wchar_t kUninstallButton[] = L"卸载";
+constexpr wchar_t kFinishButton[] = L"完成";
+
+// From the first page to the end of a removal, with a product's files
+// to end and remove.
+constexpr Millis kUninstallTimeout = 120000;
+// Programs that have been told to end, and Wine's restart.
+constexpr Millis kEndTimeout = 60000;
+
+#ifdef _WIN64
+// Where the demo's keys lie, as the snapshot names them (the stored tree).
+const std::string kSoftware = "HKLM\\Software\\";
+#else
+const std::string kSoftware = "HKLM\\Software\\Wow6432Node\\";
+#endif
+const std::string kUninstallEntry = kSoftware + "Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "  " + line + "\n";
+  return out;
+}
+
+std::string ShellFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    throw setup::Error("no shell folder " + std::to_string(csidl));
+  }
+  return win::Utf8FromWide(path);
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM all) {
+  try {
+    reinterpret_cast<std::vector<HWND>*>(all)->push_back(child);
+    return TRUE;
+  } catch (...) {  // nothing unwinds through the system's frames
+    return FALSE;
+  }
+}
+
+// The visible button captioned `caption` anywhere below `window`; nullptr
+// when there is none.
+HWND ButtonOf(HWND window, std::wstring_view caption) {
+  std::vector<HWND> children;
+  EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    if (_wcsicmp(ClassName(child).c_str(), L"Button") == 0 && IsShown(child) && Text(child) == caption) return child;
+  }
+  return nullptr;
+}
+
+// Waits until a window of the uninstaller, in whichever of its processes,
+// shows the button `caption` enabled. Fails at once, naming it, when a
+// message box comes instead.
+HWND WaitForUninstallerButton(std::wstring_view caption, Millis timeout) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        if (HWND box = FindMessageBox(0)) {
+          const MessageBoxContent content = ReadMessageBox(box);
+          throw setup::Error("a message box " + Quote(content.caption) + " came: " + Quote(content.text));
+        }
+        for (HWND window : TopLevelWindows(0)) {
+          if (ClassName(window) != kUninstallWindowClass) continue;
+          found = ButtonOf(window, caption);
+          if (found && IsEnabled(found)) return true;
+        }
+        return false;
+      },
+      timeout, "the uninstaller's button " + Quote(caption));
+  return found;
+}
+
+// The files marked for removal (or renaming) at the next restart: pairs of
+// a file and its new name, empty for a removal.
+std::vector<std::string> PendingRemovals() {
+  std::vector<wchar_t> list(65536);
+  DWORD size = static_cast<DWORD>(list.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                   L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, list.data(), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::vector<std::string> entries;
+  const wchar_t* end = list.data() + size / sizeof(wchar_t);
+  for (const wchar_t* from = list.data(); from < end && *from;) {
+    const wchar_t* to = from + wcslen(from) + 1;
+    if (to >= end) break;
+    entries.push_back(win::Utf8FromWide(from) + (*to ? " -> " + win::Utf8FromWide(to) : " (removed)"));
+    from = to + wcslen(to) + 1;
+  }
+  return entries;
+}
+
+class RoundTripBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Wine registers its display devices in the registry the first time a
+    // program of the session needs the display; on Windows they are there
+    // from the start. Done before the first snapshot, so it is not a change.
+    GetDesktopWindow();
+    DISPLAY_DEVICEW device{};
+    device.cb = sizeof device;
+    EnumDisplayDevicesW(nullptr, 0, &device, 0);
+    // Every program started from here on joins this test's job.
+    launched_.emplace();
+
+    // The installer runs from a folder outside drive C: (its tmp.cx lands
+    // beside it), one of this test's own.
+    const std::wstring folder = EnvVar(L"ARTIFACT_DIR");
+    ASSERT_FALSE(folder.empty());
+    installer_ = folder + L"\\demo-setup.exe";
+    const std::wstring demo = ProgramFromEnvironment(L"DEMO_SETUP");
+    ASSERT_TRUE(CopyFileW(demo.c_str(), installer_.c_str(), FALSE)) << win::Utf8FromWide(demo);
+
+    before_ = Snapshot("before");
+  }
+
+  MachineState Snapshot(const char* what) {
+    const DWORD start = GetTickCount();
+    MachineState state = TakeMachineState();
+    Log(std::string("the state ") + what + ": " + std::to_string(state.items.size()) + " items", start);
+    return state;
+  }
+
+  void Log(const std::string& step, DWORD start) {
+    std::cout << step << " (" << (GetTickCount() - start) << " ms)" << std::endl;
+  }
+
+  // Installs the demo through its wizard into the folder it proposes;
+  // returns the uninstaller as the uninstall entry names it.
+  std::wstring InstallDemo() {
+    const DWORD start = GetTickCount();
+    Process wizard = Process::Start(installer_, {}, EnvVar(L"ARTIFACT_DIR"));
+    HWND main = WaitForTopLevelWindow(wizard.pid(), kWizardWindowClass);
+    EXPECT_EQ(WalkWizard(main, WalkOptions{}, std::cout), 0u);
+    WaitForEveryProgramToEnd();
+    Log("installed", start);
+
+    wchar_t command[MAX_PATH] = {};
+    DWORD size = sizeof command;
+    const LSTATUS status =
+        RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X",
+                     L"UninstallString", RRF_RT_REG_SZ, nullptr, command, &size);
+    if (status != ERROR_SUCCESS) throw setup::Error("the uninstall entry has no UninstallString");
+    std::wstring uninstaller = command;
+    if (uninstaller.size() > 2 && uninstaller.front() == L'"' && uninstaller.back() == L'"') {
+      uninstaller = uninstaller.substr(1, uninstaller.size() - 2);
+    }
+    std::cout << "the uninstaller: " << win::Utf8FromWide(uninstaller) << std::endl;
+    return uninstaller;
+  }
+
+  // Waits until every program this test started, and every program they
+  // started (the uninstaller's copy of itself among them), has ended.
+  void WaitForEveryProgramToEnd() {
+    const unsigned long others = launched_->Running() - 1;
+    if (others == 0) return;
+    const DWORD start = GetTickCount();
+    WaitUntil([&] { return launched_->Running() <= 1; }, kEndTimeout,
+              "every program the test started to end (" + std::to_string(others) + " were running)");
+    Log(std::to_string(others) + " other programs ended", start);
+  }
+
+  // Wine's restart: the files marked for removal at the next restart
+  // (PendingFileRenameOperations) are removed, as Windows does at boot.
+  void RestartWine() {
+    std::cout << "left for the restart:\n" << Lines(PendingRemovals());
+    const DWORD start = GetTickCount();
+    Process boot = Process::Start(L"C:\\windows\\system32\\wineboot.exe", L"-r");
+    EXPECT_EQ(boot.WaitForExit(kEndTimeout), 0u);
+    WaitForEveryProgramToEnd();
+    Log("Wine restarted", start);
+  }
+
+  // The differences from the state before, apart from Wine's own (which
+  // go to the log, to keep the list honest).
+  std::vector<std::string> ChangesSinceBefore() {
+    const MachineDiff diff = DiffMachineStates(before_, Snapshot("after"), WineChanges());
+    std::cout << "Wine's own changes:\n" << Lines(diff.expected);
+    return diff.unexpected;
+  }
+
+  std::optional<LaunchCounter> launched_;
+  std::wstring installer_;
+  MachineState before_;
+};
+
+using UninstallRoundTrip = RoundTripBase;
+
+TEST_F(UninstallRoundTrip, ThroughItsPagesLeavesTheMachineAsItWas) {
+  const std::wstring uninstaller = InstallDemo();
+
+  const DWORD start = GetTickCount();
+  Process started = Process::Start(uninstaller);
+  Click(WaitForUninstallerButton(kUninstallButton, kWindowTimeout));
+  HWND finish = WaitForUninstallerButton(kFinishButton, kUninstallTimeout);
+  SaveProgramScreenshot(GetAncestor(finish, GA_ROOT), ArtifactPath(L"finished.png"));
+  Click(finish);
+  EXPECT_EQ(started.WaitForExit(kUninstallTimeout), 0u);
+  WaitForEveryProgramToEnd();
+  Log("uninstalled through its pages", start);
+
+  RestartWine();
+  const std::vector<std::string> changes = ChangesSinceBefore();
+  EXPECT_TRUE(changes.empty()) << "the machine is not as it was:\n" << Lines(changes);
+}
+
+TEST_F(UninstallRoundTrip, SilentLeavesTheMachineAsItWas) {
+  const std::wstring uninstaller = InstallDemo();
+
+  const DWORD start = GetTickCount();
+  Process started = Process::Start(uninstaller, L"/S");
+  // No window and no question on the way.
+  WaitUntil(
+      [&] {
+        for (HWND window : TopLevelWindows(0)) {
+          const std::wstring name = ClassName(window);
+          if (name == kUninstallWindowClass || name == L"#32770") {
+            throw setup::Error("the uninstaller with /S shows a window " + Quote(Text(window)));
+          }
+        }
+        return !started.Running();
+      },
+      kUninstallTimeout, "the uninstaller with /S to end");
+  EXPECT_EQ(started.WaitForExit(), 0u);
+  WaitForEveryProgramToEnd();
+  Log("uninstalled with /S", start);
+
+  RestartWine();
+  const std::vector<std::string> changes = ChangesSinceBefore();
+  EXPECT_TRUE(changes.empty()) << "the machine is not as it was:\n" << Lines(changes);
+}
+
+using MachineSnapshotTest = RoundTripBase;
+
+// The steps of a round trip with nothing installed: a program with a
+// window and a message box started and ended, a file marked for removal at
+// the next restart, Wine's restart. What changes is Wine's own doing.
+TEST_F(MachineSnapshotTest, WineAloneChangesOnlyTheListedItems) {
+  Process standIn = Process::Start(ProgramFromEnvironment(L"UI_STANDIN"));
+  HWND main = WaitForTopLevelWindow(standIn.pid(), kWizardWindowClass);
+  Click(Control(main, "suiButton3"));
+  AnswerMessageBox(WaitForMessageBox(standIn.pid()), IDYES);
+  EXPECT_EQ(standIn.WaitForExit(), 2u);  // Cancel answered Yes
+
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring marked = std::wstring(temp) + L"removed at restart.tmp";
+  WriteFileBytes(marked, "in use");
+  ASSERT_TRUE(MoveFileExW(marked.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  WaitForEveryProgramToEnd();
+
+  RestartWine();
+  const std::vector<std::string> changes = ChangesSinceBefore();
+  EXPECT_TRUE(changes.empty()) << "Wine changed more than the list says:\n" << Lines(changes);
+}
+
+// The control: the demo installed and left in place, even across a restart,
+// is listed: its files and folders, its keys and values in the installer's
+// registry view, its shortcuts on the desktop and in the Programs menu.
+TEST_F(MachineSnapshotTest, AnInstalledProductIsListed) {
+  InstallDemo();
+  RestartWine();
+  const std::vector<std::string> changes = ChangesSinceBefore();
+  std::cout << "what the installation left:\n" << Lines(changes);
+
+  const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+  const std::string group = ShellFolder(CSIDL_PROGRAMS) + "\\TAVRO-X";
+  const std::string uninstallShortcut = win::Utf8FromWide(L"\\卸载TAVRO-X.lnk");
+  const std::string expected[] = {
+      "added folder C:\\TAVRO-X",
+      "added file C:\\TAVRO-X\\TAVRO-X.exe: ",
+      "added folder C:\\TAVRO-X\\Skins",
+      "added file C:\\TAVRO-X\\Skins\\Default.skin: ",
+      "added file C:\\TAVRO-X\\G_ls.cx: ",
+      "added file " + desktop + "\\TAVRO-X.lnk: ",
+      "added folder " + group,
+      "added file " + group + "\\TAVRO-X.lnk: ",
+      "added file " + group + uninstallShortcut + ": ",
+      "added key " + kSoftware + "Zentak",
+      "added value " + kSoftware + "Zentak [Site]: ",
+      "added key " + kSoftware + "Zentak\\TAVRO-X",
+      "added value " + kSoftware + "Zentak\\TAVRO-X [Folder]: REG_SZ \"C:\\\\TAVRO-X\"",
+      "added key " + kUninstallEntry,
+      "added value " + kUninstallEntry + " [UninstallString]: ",
+  };
+  for (const std::string& item : expected) {
+    const bool listed = std::any_of(changes.begin(), changes.end(), [&](const std::string& line) {
+      return line == item || (item.back() == ' ' && line.rfind(item, 0) == 0);
+    });
+    EXPECT_TRUE(listed) << "not listed: " << item;
+  }
+}
+
+}  // namespace
