@@ -59,9 +59,11 @@ std::string SharedBytesLine(const SetupConfig& config) {
 }  // namespace
 
 InstallerReport ReportInstaller(std::span<const uint8_t> installer) {
-  const ByteBuffer record = Inflated(Resource(installer, "SETUPINI"), "SETUPINI");
+  const std::vector<uint8_t> framedRecord = Resource(installer, "SETUPINI");
+  const ByteBuffer record = Inflated(framedRecord, "SETUPINI");
   const std::vector<uint8_t> framedPayload = Resource(installer, "SETUPPACK");
   const ByteBuffer payload = Inflated(framedPayload, "SETUPPACK");
+  const Compression compression = CompressionOf(framedPayload);
   SetupConfig config;
   std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
 
@@ -77,12 +79,12 @@ InstallerReport ReportInstaller(std::span<const uint8_t> installer) {
   out << "# SETUPPACK: " << payload.size() << " bytes, byte sum " << sum << "; PackChecksum " << config.PackChecksum()
       << (matches ? ": matches\n" : ": DOES NOT MATCH\n");
   const std::vector<std::string> problems = FindRecordProblems(config, payload.size());
+  out << "# Stored: SETUPINI " << framedRecord.size() << " bytes, SETUPPACK " << framedPayload.size()
+      << " bytes (" << CompressionName(compression) << ")\n";
   out << SharedBytesLine(config);
   for (const std::string& problem : problems) out << "# Problem: " << problem << "\n";
   out << "\n";
-  if (CompressionOf(framedPayload) != Compression::kZlib) {
-    out << "Compression = \"" << CompressionName(CompressionOf(framedPayload)) << "\"\n";
-  }
+  if (compression != Compression::kZlib) out << "Compression = \"" << CompressionName(compression) << "\"\n";
   out << DescribeRecord(config);
 
   report.text = out.str();
