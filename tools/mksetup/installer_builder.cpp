@@ -11,8 +11,10 @@
 
 #include "base/error.h"
 #include "base/strings.h"
+#include "package/framing.h"
 #include "package/package_builder.h"
 #include "package/resource_names.h"
+#include "tools/mksetup/compression.h"
 #include "tools/mksetup/pe_resources.h"
 
 namespace setup {
@@ -66,6 +68,7 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
   if (S_ISDIR(info.st_mode)) throw Error("Cannot read " + QuotedPath(path) + ": it is a folder");
   std::vector<uint8_t> bytes;
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
   uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
@@ -96,8 +99,9 @@ void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, un
 }
 
 std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sources, const fs::path& descriptionDir,
-                                              const std::vector<fs::path>& searchDirs) {
+                                              const std::vector<fs::path>& searchDirs, BuildProgress* progress) {
   std::vector<std::vector<uint8_t>> files;
+  uint64_t bytes = 0;
   for (const FileSource& source : sources) {
     const fs::path found = FindSource(source.path, descriptionDir, searchDirs);
     if (found.empty()) {
@@ -108,6 +112,8 @@ std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sou
     } catch (const Error& e) {
       throw Error(source.location + ": " + e.what());
     }
+    bytes += files.back().size();
+    if (progress) progress->FilesRead(files.size(), sources.size(), bytes);
   }
   return files;
 }
@@ -121,12 +127,19 @@ void BuildInstaller(const BuildRequest& request) {
   const std::vector<uint8_t> text = ReadWholeFile(request.description);
   const ProductDescription description =
       ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, request.description.string());
-  const auto files = ReadSources(description.sources, request.description.parent_path(), request.searchDirs);
+  const auto files =
+      ReadSources(description.sources, request.description.parent_path(), request.searchDirs, request.progress);
 
   const std::vector<uint8_t> stub = ReadWholeFile(request.stub);
   struct stat info {};
   const unsigned mode = ::stat(request.stub.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0755;
-  PackageResources package = BuildPackage(description.config, files);
+  const PackageLayout layout = LayOutPackage(description.config, files);
+  CompressOptions options{request.threads, {}};
+  if (request.progress) {
+    options.progress = [&](uint64_t done) { request.progress->Compressed(done, layout.payload.size()); };
+  }
+  PackageResources package{DeflateFramed(layout.config.bytes()),
+                           CompressFramed(layout.payload, description.compression, options)};
   std::vector<uint8_t> installer;
   try {
     installer = PackInstaller(stub, std::move(package));

@@ -12,6 +12,17 @@
 
 namespace setup {
 
+// What a build has done so far, for a person watching it. Told on the
+// building thread.
+class BuildProgress {
+ public:
+  virtual ~BuildProgress() = default;
+  // `read` of `files` source files read, `bytes` bytes in all.
+  virtual void FilesRead(size_t read, size_t files, uint64_t bytes) = 0;
+  // `done` of the payload's `total` bytes compressed.
+  virtual void Compressed(uint64_t done, uint64_t total) = 0;
+};
+
 struct BuildRequest {
   std::filesystem::path stub;
   std::filesystem::path out;
@@ -19,6 +30,9 @@ struct BuildRequest {
   // Where relative Source paths are looked for after the description's own
   // folder (built programs, say).
   std::vector<std::filesystem::path> searchDirs;
+  // Threads to compress on; 0: one for each core. The output is the same.
+  unsigned threads = 0;
+  BuildProgress* progress = nullptr;  // optional
 };
 
 // The bytes of each source, in table order. A relative path is looked for
@@ -27,7 +41,8 @@ struct BuildRequest {
 // is missing or cannot be read.
 std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sources,
                                               const std::filesystem::path& descriptionDir,
-                                              const std::vector<std::filesystem::path>& searchDirs);
+                                              const std::vector<std::filesystem::path>& searchDirs,
+                                              BuildProgress* progress = nullptr);
 
 // `stub` with `package` as its SETUPINI and SETUPPACK resources. Throws
 // setup::Error for a stub that is not a PE image that holds together.
