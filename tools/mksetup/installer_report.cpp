@@ -25,9 +25,12 @@ std::vector<uint8_t> Resource(std::span<const uint8_t> installer, const char* na
   return std::move(*framed);
 }
 
-ByteBuffer Inflated(const std::vector<uint8_t>& framed, const char* name) {
+// `decode`: InflateFramed for the record, which is always zlib;
+// DecodeFramed for the payload, which may be zstd too.
+ByteBuffer Inflated(const std::vector<uint8_t>& framed, const char* name,
+                    ByteBuffer (*decode)(std::span<const uint8_t>)) {
   try {
-    return InflateFramed(framed);
+    return decode(framed);
   } catch (const Error& e) {
     throw Error(std::string(name) + ": " + e.what());
   }
@@ -60,9 +63,9 @@ std::string SharedBytesLine(const SetupConfig& config) {
 
 InstallerReport ReportInstaller(std::span<const uint8_t> installer) {
   const std::vector<uint8_t> framedRecord = Resource(installer, "SETUPINI");
-  const ByteBuffer record = Inflated(framedRecord, "SETUPINI");
+  const ByteBuffer record = Inflated(framedRecord, "SETUPINI", InflateFramed);
   const std::vector<uint8_t> framedPayload = Resource(installer, "SETUPPACK");
-  const ByteBuffer payload = Inflated(framedPayload, "SETUPPACK");
+  const ByteBuffer payload = Inflated(framedPayload, "SETUPPACK", DecodeFramed);
   const Compression compression = CompressionOf(framedPayload);
   SetupConfig config;
   std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
