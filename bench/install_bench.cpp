@@ -1,13 +1,15 @@
 // The installation engine's file phase against the floor under Wine. The
 // same ~100 MB tree of ~2000 files is written from memory
-//   (a) by the engine (InstallFiles: folder chains, the file name painted
-//       on the real copying page of a shown main window, the progress bar),
+//   (a) by the engine (InstallFiles: folder chains, the file name and the
+//       progress bar on the real copying page of a shown main window, which
+//       puts them on the screen at the display's pace),
 //   (b) by the floor: a bare loop of CreateFileW, one WriteFile and
 //       CloseHandle per file, after making the folders the files need, and
 //   (c) by the engine with a view that does nothing, which tells the cost
 //       of its file path from the cost of what it shows,
 // each into its own fresh folder in every round. Printed: the medians, the
-// median ratio engine/floor, the cost of each step per file, every round.
+// median ratio engine/floor, how many updates a second the page showed
+// during (a), the cost of each step per file, every round.
 //
 //   install_bench [--rounds N] [--export FOLDER]
 //
@@ -297,14 +299,22 @@ std::string Breakdown(const std::vector<Chunk>& chunks, const Tree& tree, TMainF
     report(what, Seconds(start));
   };
   CopyingPage view(form);
-  per("file name on the page (ShowFileName)",
+  per("file name on the page, at the display's pace (ShowFileName)",
       [&](size_t i) { view.ShowFileName(setup::ShortenPath(targets[i], 40)); });
+  per("  shown at once (ShowFileName, FilesDone)", [&](size_t i) {
+    view.ShowFileName(setup::ShortenPath(targets[i], 40));
+    view.FilesDone();
+  });
   per("  its text alone (FNameLb.SetText)",
       [&](size_t i) { form.FNameLb.SetText(setup::ShortenPath(targets[i], 40)); });
   per("  its width alone (FNameLb.SetWidth)", [&](size_t) { form.FNameLb.SetWidth(300); });
   per("  its repaint alone (FNameLb.Repaint)", [&](size_t) { form.FNameLb.Repaint(); });
   per("progress, as the engine sets it (SetProgress)", [&](size_t i) {
     view.SetProgress(static_cast<int>(i % setup::kTableCapacity * 100 / setup::kTableCapacity));
+  });
+  per("  shown at once (SetProgress, FilesDone)", [&](size_t i) {
+    view.SetProgress(static_cast<int>(i % setup::kTableCapacity * 100 / setup::kTableCapacity));
+    view.FilesDone();
   });
   per("folder chain of a folder made before (CreateFolderChain)",
       [&](size_t i) { setup::CreateFolderChain(setup::FolderOfPath(targets[i])); });
@@ -349,7 +359,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
   const std::wstring base = L"C:\\install-bench";
   testing_support::RemoveTree(base);
   CreateDirectoryW(base.c_str(), nullptr);
-  std::vector<double> engine, floor, bareEngine, ratio, bareRatio;
+  std::vector<double> engine, floor, bareEngine, ratio, bareRatio, updatesPerSecond;
   std::string lines;
   // Round 0 warms up and checks that all three wrote the same tree; it is
   // not counted. Within a round the three take turns record by record, so
@@ -364,6 +374,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
     for (const auto& d : {pageRoot, floorRoot, bareRoot}) setup::CreateFolderChain(win::GbkFromWide(d));
     app.ProcessMessages();
     const bool pageFirst = round % 2 == 0;
+    const int updatesBefore = page.Updates();
     double e = 0, f = 0, b = 0;
     for (Chunk& c : chunks) {
       if (pageFirst) e += TimeEngine(c, tree, win::GbkFromWide(pageRoot), page);
@@ -372,6 +383,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
       if (pageFirst) b += TimeEngine(c, tree, win::GbkFromWide(bareRoot), bare);
       if (!pageFirst) e += TimeEngine(c, tree, win::GbkFromWide(pageRoot), page);
     }
+    const double rate = (page.Updates() - updatesBefore) / e;
     app.ProcessMessages();
     if (round == 0) {
       for (const auto& root : {pageRoot, floorRoot, bareRoot}) {
@@ -383,12 +395,14 @@ int Run(int rounds, const std::wstring& exportFolder) {
       }
     } else {
       engine.push_back(e), floor.push_back(f), bareEngine.push_back(b);
-      ratio.push_back(e / f), bareRatio.push_back(b / f);
+      ratio.push_back(e / f), bareRatio.push_back(b / f), updatesPerSecond.push_back(rate);
     }
     char line[200];
     std::snprintf(line, sizeof line,
-                  "round %2d%s  engine %7.3f s  floor %7.3f s  ratio %.3f  without the page %7.3f s  (%s first)\n",
-                  round, round == 0 ? " (warm-up)" : "          ", e, f, e / f, b, pageFirst ? "engine" : "without");
+                  "round %2d%s  engine %7.3f s  floor %7.3f s  ratio %.3f  without the page %7.3f s  page %3.0f updates/s  "
+                  "(%s first)\n",
+                  round, round == 0 ? " (warm-up)" : "          ", e, f, e / f, b, rate,
+                  pageFirst ? "engine" : "without");
     lines += line;
     testing_support::RemoveTree(dir);
   }
@@ -401,6 +415,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
   std::printf("engine file phase, median of %d rounds: %7.3f s\n", rounds, Median(engine));
   std::printf("floor loop, median of %d rounds:        %7.3f s\n", rounds, Median(floor));
   std::printf("median ratio engine/floor:               %7.3f\n", Median(ratio));
+  std::printf("copying page during the engine, median:  %7.1f updates a second\n", Median(updatesPerSecond));
   std::printf("engine without the page (a view that does nothing): %.3f s, median ratio to the floor %.3f\n",
               Median(bareEngine), Median(bareRatio));
   std::printf("view: the real copying page (TMainForm, page 4, on the display)\n");
