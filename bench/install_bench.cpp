@@ -9,7 +9,8 @@
 //       of its file path from the cost of what it shows,
 // each into its own fresh folder in every round. Printed: the medians, the
 // median ratio engine/floor, how many updates a second the page showed
-// during (a), the cost of each step per file, every round.
+// during (a) and the longest wait between two of them, the cost of each
+// step per file, every round.
 //
 //   install_bench [--rounds N] [--export FOLDER]
 //
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -205,6 +207,32 @@ struct BareView : setup::InstallView {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
+// The copying page, watched: when each of its updates reached the screen
+// (when the call that made it returned), so as to tell the longest wait
+// between two updates within one engine run.
+struct WatchedPage : setup::InstallView {
+  explicit WatchedPage(CopyingPage& page) : page(page) {}
+  void SetWorkText(const std::string& text) override { page.SetWorkText(text), Note(); }
+  void ShowFileName(const std::string& text) override { page.ShowFileName(text), Note(); }
+  void HideFileName() override { page.HideFileName(), Note(); }
+  void SetProgress(int position) override { page.SetProgress(position), Note(); }
+  void ReportFileError(const std::string& text) override { page.ReportFileError(text), Note(); }
+  void FilesDone() override { page.FilesDone(), Note(), last.reset(); }  // the run is over
+
+  void Note() {
+    if (page.Updates() == seen) return;
+    seen = page.Updates();
+    const auto now = Clock::now();
+    if (last) longestWait = std::max(longestWait, std::chrono::duration<double>(now - *last).count());
+    last = now;
+  }
+
+  CopyingPage& page;
+  int seen = page.Updates();
+  std::optional<Clock::time_point> last;  // within the current run
+  double longestWait = 0;                 // seconds
+};
+
 // (a) The engine's file phase on one record, into `root` (GBK).
 double TimeEngine(Chunk& chunk, const Tree& tree, const std::string& root, setup::InstallView& view) {
   chunk.record->SetText(setup::field::kInstallFolder, root);
@@ -352,14 +380,15 @@ int Run(int rounds, const std::wstring& exportFolder) {
   app.ShowMainForm(*form);
   form->PageCtl.SetActivePage(4);  // the copying page, as the wizard shows it
   app.ProcessMessages();
-  CopyingPage page(*form);
-  page.SetWorkText("正在复制文件...");
+  CopyingPage copyingPage(*form);
+  copyingPage.SetWorkText("正在复制文件...");
+  WatchedPage page(copyingPage);
   BareView bare;
 
   const std::wstring base = L"C:\\install-bench";
   testing_support::RemoveTree(base);
   CreateDirectoryW(base.c_str(), nullptr);
-  std::vector<double> engine, floor, bareEngine, ratio, bareRatio, updatesPerSecond;
+  std::vector<double> engine, floor, bareEngine, ratio, bareRatio, updatesPerSecond, longestWait;
   std::string lines;
   // Round 0 warms up and checks that all three wrote the same tree; it is
   // not counted. Within a round the three take turns record by record, so
@@ -374,7 +403,8 @@ int Run(int rounds, const std::wstring& exportFolder) {
     for (const auto& d : {pageRoot, floorRoot, bareRoot}) setup::CreateFolderChain(win::GbkFromWide(d));
     app.ProcessMessages();
     const bool pageFirst = round % 2 == 0;
-    const int updatesBefore = page.Updates();
+    const int updatesBefore = copyingPage.Updates();
+    page.longestWait = 0;
     double e = 0, f = 0, b = 0;
     for (Chunk& c : chunks) {
       if (pageFirst) e += TimeEngine(c, tree, win::GbkFromWide(pageRoot), page);
@@ -383,7 +413,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
       if (pageFirst) b += TimeEngine(c, tree, win::GbkFromWide(bareRoot), bare);
       if (!pageFirst) e += TimeEngine(c, tree, win::GbkFromWide(pageRoot), page);
     }
-    const double rate = (page.Updates() - updatesBefore) / e;
+    const double rate = (copyingPage.Updates() - updatesBefore) / e;
     app.ProcessMessages();
     if (round == 0) {
       for (const auto& root : {pageRoot, floorRoot, bareRoot}) {
@@ -396,12 +426,13 @@ int Run(int rounds, const std::wstring& exportFolder) {
     } else {
       engine.push_back(e), floor.push_back(f), bareEngine.push_back(b);
       ratio.push_back(e / f), bareRatio.push_back(b / f), updatesPerSecond.push_back(rate);
+      longestWait.push_back(page.longestWait);
     }
     char line[200];
     std::snprintf(line, sizeof line,
-                  "round %2d%s  engine %7.3f s  floor %7.3f s  ratio %.3f  without the page %7.3f s  page %3.0f updates/s  "
-                  "(%s first)\n",
-                  round, round == 0 ? " (warm-up)" : "          ", e, f, e / f, b, rate,
+                  "round %2d%s  engine %7.3f s  floor %7.3f s  ratio %.3f  without the page %7.3f s  page %3.0f "
+                  "updates/s, longest wait %3.0f ms  (%s first)\n",
+                  round, round == 0 ? " (warm-up)" : "          ", e, f, e / f, b, rate, page.longestWait * 1e3,
                   pageFirst ? "engine" : "without");
     lines += line;
     testing_support::RemoveTree(dir);
@@ -415,7 +446,8 @@ int Run(int rounds, const std::wstring& exportFolder) {
   std::printf("engine file phase, median of %d rounds: %7.3f s\n", rounds, Median(engine));
   std::printf("floor loop, median of %d rounds:        %7.3f s\n", rounds, Median(floor));
   std::printf("median ratio engine/floor:               %7.3f\n", Median(ratio));
-  std::printf("copying page during the engine, median:  %7.1f updates a second\n", Median(updatesPerSecond));
+  std::printf("copying page during the engine, medians: %6.1f updates a second; longest wait between two %.0f ms\n",
+              Median(updatesPerSecond), Median(longestWait) * 1e3);
   std::printf("engine without the page (a view that does nothing): %.3f s, median ratio to the floor %.3f\n",
               Median(bareEngine), Median(bareRatio));
   std::printf("view: the real copying page (TMainForm, page 4, on the display)\n");
