@@ -108,9 +108,9 @@ bool IsZstdFrame(std::span<const uint8_t> input) {
 
 // Decodes the zstd frame `input` into the first `wanted` bytes, block by
 // block straight into the buffer, which is the decoder's window too: no
-// window of its own, no copy. A frame that does not say it holds at most N
-// bytes gets the room of one block beyond N, so that a block that crosses
-// N decodes in place too. When the frame ends right at N, its checksum (if
+// window of its own, no copy. A frame that does not say it holds exactly
+// N bytes (it holds more, or does not say) gets the room of one block
+// beyond N, so that a block that crosses N decodes in place too. When the frame ends right at N, its checksum (if
 // it has one) is checked too: it costs nothing more, and it catches damage
 // in stored stretches, which decode without complaint.
 ByteBuffer DecodeZstd(std::span<const uint8_t> input, uint32_t wanted) {
