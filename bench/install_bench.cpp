@@ -209,20 +209,28 @@ double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 
 // The copying page, watched: when each of its updates reached the screen
 // (when the call that made it returned), so as to tell the longest wait
-// between two updates within one engine run.
+// between two updates within one engine run, and how long the calls that
+// made them took.
 struct WatchedPage : setup::InstallView {
   explicit WatchedPage(CopyingPage& page) : page(page) {}
-  void SetWorkText(const std::string& text) override { page.SetWorkText(text), Note(); }
-  void ShowFileName(const std::string& text) override { page.ShowFileName(text), Note(); }
-  void HideFileName() override { page.HideFileName(), Note(); }
-  void SetProgress(int position) override { page.SetProgress(position), Note(); }
-  void ReportFileError(const std::string& text) override { page.ReportFileError(text), Note(); }
-  void FilesDone() override { page.FilesDone(), Note(), last.reset(); }  // the run is over
+  void SetWorkText(const std::string& text) override { Watch([&] { page.SetWorkText(text); }); }
+  void ShowFileName(const std::string& text) override { Watch([&] { page.ShowFileName(text); }); }
+  void HideFileName() override { Watch([&] { page.HideFileName(); }); }
+  void SetProgress(int position) override { Watch([&] { page.SetProgress(position); }); }
+  void ReportFileError(const std::string& text) override { Watch([&] { page.ReportFileError(text); }); }
+  void FilesDone() override {
+    Watch([&] { page.FilesDone(); });
+    last.reset();  // the run is over
+  }
 
-  void Note() {
+  template <typename Call>
+  void Watch(Call&& call) {
+    const auto start = Clock::now();
+    call();
     if (page.Updates() == seen) return;
     seen = page.Updates();
     const auto now = Clock::now();
+    inUpdates += std::chrono::duration<double>(now - start).count();
     if (last) longestWait = std::max(longestWait, std::chrono::duration<double>(now - *last).count());
     last = now;
   }
@@ -231,6 +239,7 @@ struct WatchedPage : setup::InstallView {
   int seen = page.Updates();
   std::optional<Clock::time_point> last;  // within the current run
   double longestWait = 0;                 // seconds
+  double inUpdates = 0;                   // seconds in the calls that updated the page
 };
 
 // (a) The engine's file phase on one record, into `root` (GBK).
@@ -405,6 +414,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
     const bool pageFirst = round % 2 == 0;
     const int updatesBefore = copyingPage.Updates();
     page.longestWait = 0;
+    page.inUpdates = 0;
     double e = 0, f = 0, b = 0;
     for (Chunk& c : chunks) {
       if (pageFirst) e += TimeEngine(c, tree, win::GbkFromWide(pageRoot), page);
@@ -431,9 +441,9 @@ int Run(int rounds, const std::wstring& exportFolder) {
     char line[200];
     std::snprintf(line, sizeof line,
                   "round %2d%s  engine %7.3f s  floor %7.3f s  ratio %.3f  without the page %7.3f s  page %3.0f "
-                  "updates/s, longest wait %3.0f ms  (%s first)\n",
-                  round, round == 0 ? " (warm-up)" : "          ", e, f, e / f, b, rate, page.longestWait * 1e3,
-                  pageFirst ? "engine" : "without");
+                  "updates/s taking %3.0f ms, longest wait %3.0f ms  (%s first)\n",
+                  round, round == 0 ? " (warm-up)" : "          ", e, f, e / f, b, rate, page.inUpdates * 1e3,
+                  page.longestWait * 1e3, pageFirst ? "engine" : "without");
     lines += line;
     testing_support::RemoveTree(dir);
   }
