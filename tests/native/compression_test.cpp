@@ -36,20 +36,37 @@ size_t PlainDeflatedSize(const std::vector<uint8_t>& data) {
   return length;
 }
 
+// Text of a few letters and random bytes taking turns, 20 KiB each: content
+// that changes, where the deflate blocks end early.
+std::vector<uint8_t> MixedBytes(size_t size) {
+  std::vector<uint8_t> data = RepetitiveBytes(size);
+  for (size_t i = 0; i < size; ++i) {
+    if (i / (20 * 1024) % 2 == 0) data[i] = static_cast<uint8_t>("etaoin shrdlu\r\n"[(data[i] ^ i) % 15]);
+  }
+  return data;
+}
+
 TEST(ZlibInBlocks, InflatesToTheInputAndIsTheSameOnAnyNumberOfThreads) {
   constexpr size_t B = kZlibBlockSize;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+  };
+  std::vector<Case> cases = {{"mixed, several blocks", MixedBytes(3 * B + 100)}};
   for (const size_t size : {size_t{0}, size_t{1}, B - 1, B, B + 1, 2 * B + 32 * 1024 + 1, 4 * B + 7}) {
-    SCOPED_TRACE(size);
-    const std::vector<uint8_t> data = RepetitiveBytes(size);
-    const std::vector<uint8_t> stream = ZlibStreamInBlocks(data, {1, {}});
+    cases.push_back({"repetitive", RepetitiveBytes(size)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.data.size()) + " bytes");
+    const std::vector<uint8_t> stream = ZlibStreamInBlocks(c.data, {1, {}});
     ASSERT_GE(stream.size(), 6u);
     EXPECT_EQ(stream[0], 0x78);
     EXPECT_EQ(stream[1], 0xDA);
-    EXPECT_EQ(PlainInflate(stream, size), data);
-    for (const unsigned threads : {2u, 5u, 0u}) EXPECT_EQ(ZlibStreamInBlocks(data, {threads, {}}), stream) << threads;
+    EXPECT_EQ(PlainInflate(stream, c.data.size()), c.data);
+    for (const unsigned threads : {2u, 5u, 0u}) EXPECT_EQ(ZlibStreamInBlocks(c.data, {threads, {}}), stream) << threads;
     // Each block is primed with the 32 KiB before it, so the stream is
     // hardly larger than one compressed in one piece.
-    EXPECT_LE(stream.size(), PlainDeflatedSize(data) * 1005 / 1000 + 64);
+    EXPECT_LE(stream.size(), PlainDeflatedSize(c.data) * 1005 / 1000 + 64);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -26,6 +28,15 @@ namespace {
 constexpr size_t kSizeField = 4;
 constexpr size_t kDeflateWindow = 32 * 1024;
 constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};  // deflate, 32 KiB window, level 9
+// zlib ends a deflate block only when its buffer of 16 K symbols is full,
+// which for input that compresses well can be a few hundred KiB of mixed
+// content under one set of Huffman codes. So the input goes to zlib in
+// pieces of kSplit bytes, and a block ends before a piece whose bytes would
+// take kCutBits fewer with codes of their own than with the block's (about
+// what a new block's code tables cost). On the files of a real product this
+// makes the stream about 1 % smaller.
+constexpr size_t kSplit = 8 * 1024;
+constexpr double kCutBits = 2048;
 
 // zstd's strongest settings with a 128 MiB window, as `zstd --ultra -22
 // --long=27` takes them.
@@ -33,6 +44,27 @@ constexpr int kZstdLevel = 22;
 constexpr int kZstdWindowLog = 27;
 // Input handed to zstd at a time, so that progress can be told meanwhile.
 constexpr size_t kZstdFeed = 1024 * 1024;
+
+using ByteCounts = std::array<uint32_t, 256>;
+
+// Bits to code bytes of these counts with codes fitted to them.
+double CodedBits(const ByteCounts& counts) {
+  double total = 0;
+  for (const uint32_t c : counts) total += c;
+  double bits = 0;
+  for (const uint32_t c : counts) {
+    if (c) bits -= c * std::log2(c / total);
+  }
+  return bits;
+}
+
+// How many bits fewer the bytes counted in `a` and in `b` take with codes of
+// their own than together.
+double CodedApartGain(const ByteCounts& a, const ByteCounts& b) {
+  ByteCounts both;
+  for (size_t c = 0; c < 256; ++c) both[c] = a[c] + b[c];
+  return CodedBits(both) - CodedBits(a) - CodedBits(b);
+}
 
 // A raw deflater at level 9, used for one block after another.
 class BlockDeflater {
@@ -54,26 +86,46 @@ class BlockDeflater {
     if (!primer.empty() && deflateSetDictionary(&z_, primer.data(), static_cast<uInt>(primer.size())) != Z_OK) {
       throw Error("Compression failed: zlib refuses the preceding bytes");
     }
-    // A sync flush adds an empty stored block (at most 6 bytes) to the bound.
-    std::vector<uint8_t> out(deflateBound(&z_, static_cast<uLong>(block.size())) + 16);
-    z_.next_in = const_cast<Bytef*>(block.data());
-    z_.avail_in = static_cast<uInt>(block.size());
-    for (;;) {
-      z_.next_out = out.data() + z_.total_out;
-      z_.avail_out = static_cast<uInt>(out.size() - z_.total_out);
-      const int rc = deflate(&z_, last ? Z_FINISH : Z_SYNC_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-        throw Error("Compression failed (zlib error " + std::to_string(rc) + ")");
+    // Each piece may add a few bytes to the bound: the end of a deflate
+    // block, and after the last an empty stored block.
+    std::vector<uint8_t> out(deflateBound(&z_, static_cast<uLong>(block.size())) + 8 * (block.size() / kSplit) + 16);
+    ByteCounts blockCounts{};
+    size_t at = 0;
+    do {
+      const size_t piece = std::min(kSplit, block.size() - at);
+      ByteCounts pieceCounts{};
+      for (size_t i = at; i < at + piece; ++i) ++pieceCounts[block[i]];
+      if (at > 0 && CodedApartGain(blockCounts, pieceCounts) > kCutBits) {
+        Deflate(out, Z_BLOCK);
+        blockCounts = {};
       }
-      const bool done = last ? rc == Z_STREAM_END : (z_.avail_in == 0 && z_.avail_out != 0);
-      if (done) break;
-      out.resize(out.size() * 2);
-    }
+      for (size_t c = 0; c < 256; ++c) blockCounts[c] += pieceCounts[c];
+      z_.next_in = const_cast<Bytef*>(block.data() + at);
+      z_.avail_in = static_cast<uInt>(piece);
+      at += piece;
+      Deflate(out, at < block.size() ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+    } while (at < block.size());
     out.resize(z_.total_out);
     return out;
   }
 
  private:
+  // Runs deflate with `flush` until it has taken all input and written all
+  // it owes, growing `out` when it runs out of room.
+  void Deflate(std::vector<uint8_t>& out, int flush) {
+    for (;;) {
+      z_.next_out = out.data() + z_.total_out;
+      z_.avail_out = static_cast<uInt>(out.size() - z_.total_out);
+      const int rc = deflate(&z_, flush);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+        throw Error("Compression failed (zlib error " + std::to_string(rc) + ")");
+      }
+      const bool done = flush == Z_FINISH ? rc == Z_STREAM_END : (z_.avail_in == 0 && z_.avail_out != 0);
+      if (done) return;
+      out.resize(out.size() * 2);
+    }
+  }
+
   z_stream z_{};
 };
 
