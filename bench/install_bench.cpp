@@ -1,13 +1,16 @@
 // The installation engine's file phase against the floor under Wine. The
 // same ~100 MB tree of ~2000 files is written from memory
-//   (a) by the engine (InstallFiles: folder chains, the file name painted
-//       on the real copying page of a shown main window, the progress bar),
+//   (a) by the engine (InstallFiles: folder chains, the file name and the
+//       progress bar on the real copying page of a shown main window, which
+//       puts them on the screen at the display's pace),
 //   (b) by the floor: a bare loop of CreateFileW, one WriteFile and
 //       CloseHandle per file, after making the folders the files need, and
 //   (c) by the engine with a view that does nothing, which tells the cost
 //       of its file path from the cost of what it shows,
 // each into its own fresh folder in every round. Printed: the medians, the
-// median ratio engine/floor, the cost of each step per file, every round.
+// median ratio engine/floor, how many updates a second the page showed
+// during (a) and the longest wait between two of them, the cost of each
+// step per file, every round.
 //
 //   install_bench [--rounds N] [--export FOLDER]
 //
@@ -29,6 +32,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -203,6 +207,41 @@ struct BareView : setup::InstallView {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
+// The copying page, watched: when each of its updates reached the screen
+// (when the call that made it returned), so as to tell the longest wait
+// between two updates within one engine run, and how long the calls that
+// made them took.
+struct WatchedPage : setup::InstallView {
+  explicit WatchedPage(CopyingPage& page) : page(page) {}
+  void SetWorkText(const std::string& text) override { Watch([&] { page.SetWorkText(text); }); }
+  void ShowFileName(const std::string& text) override { Watch([&] { page.ShowFileName(text); }); }
+  void HideFileName() override { Watch([&] { page.HideFileName(); }); }
+  void SetProgress(int position) override { Watch([&] { page.SetProgress(position); }); }
+  void ReportFileError(const std::string& text) override { Watch([&] { page.ReportFileError(text); }); }
+  void FilesDone() override {
+    Watch([&] { page.FilesDone(); });
+    last.reset();  // the run is over
+  }
+
+  template <typename Call>
+  void Watch(Call&& call) {
+    const auto start = Clock::now();
+    call();
+    if (page.Updates() == seen) return;
+    seen = page.Updates();
+    const auto now = Clock::now();
+    inUpdates += std::chrono::duration<double>(now - start).count();
+    if (last) longestWait = std::max(longestWait, std::chrono::duration<double>(now - *last).count());
+    last = now;
+  }
+
+  CopyingPage& page;
+  int seen = page.Updates();
+  std::optional<Clock::time_point> last;  // within the current run
+  double longestWait = 0;                 // seconds
+  double inUpdates = 0;                   // seconds in the calls that updated the page
+};
+
 // (a) The engine's file phase on one record, into `root` (GBK).
 double TimeEngine(Chunk& chunk, const Tree& tree, const std::string& root, setup::InstallView& view) {
   chunk.record->SetText(setup::field::kInstallFolder, root);
@@ -297,14 +336,22 @@ std::string Breakdown(const std::vector<Chunk>& chunks, const Tree& tree, TMainF
     report(what, Seconds(start));
   };
   CopyingPage view(form);
-  per("file name on the page (ShowFileName)",
+  per("file name on the page, at the display's pace (ShowFileName)",
       [&](size_t i) { view.ShowFileName(setup::ShortenPath(targets[i], 40)); });
+  per("  shown at once (ShowFileName, FilesDone)", [&](size_t i) {
+    view.ShowFileName(setup::ShortenPath(targets[i], 40));
+    view.FilesDone();
+  });
   per("  its text alone (FNameLb.SetText)",
       [&](size_t i) { form.FNameLb.SetText(setup::ShortenPath(targets[i], 40)); });
   per("  its width alone (FNameLb.SetWidth)", [&](size_t) { form.FNameLb.SetWidth(300); });
   per("  its repaint alone (FNameLb.Repaint)", [&](size_t) { form.FNameLb.Repaint(); });
   per("progress, as the engine sets it (SetProgress)", [&](size_t i) {
     view.SetProgress(static_cast<int>(i % setup::kTableCapacity * 100 / setup::kTableCapacity));
+  });
+  per("  shown at once (SetProgress, FilesDone)", [&](size_t i) {
+    view.SetProgress(static_cast<int>(i % setup::kTableCapacity * 100 / setup::kTableCapacity));
+    view.FilesDone();
   });
   per("folder chain of a folder made before (CreateFolderChain)",
       [&](size_t i) { setup::CreateFolderChain(setup::FolderOfPath(targets[i])); });
@@ -342,14 +389,15 @@ int Run(int rounds, const std::wstring& exportFolder) {
   app.ShowMainForm(*form);
   form->PageCtl.SetActivePage(4);  // the copying page, as the wizard shows it
   app.ProcessMessages();
-  CopyingPage page(*form);
-  page.SetWorkText("正在复制文件...");
+  CopyingPage copyingPage(*form);
+  copyingPage.SetWorkText("正在复制文件...");
+  WatchedPage page(copyingPage);
   BareView bare;
 
   const std::wstring base = L"C:\\install-bench";
   testing_support::RemoveTree(base);
   CreateDirectoryW(base.c_str(), nullptr);
-  std::vector<double> engine, floor, bareEngine, ratio, bareRatio;
+  std::vector<double> engine, floor, bareEngine, ratio, bareRatio, updatesPerSecond, longestWait;
   std::string lines;
   // Round 0 warms up and checks that all three wrote the same tree; it is
   // not counted. Within a round the three take turns record by record, so
@@ -364,6 +412,9 @@ int Run(int rounds, const std::wstring& exportFolder) {
     for (const auto& d : {pageRoot, floorRoot, bareRoot}) setup::CreateFolderChain(win::GbkFromWide(d));
     app.ProcessMessages();
     const bool pageFirst = round % 2 == 0;
+    const int updatesBefore = copyingPage.Updates();
+    page.longestWait = 0;
+    page.inUpdates = 0;
     double e = 0, f = 0, b = 0;
     for (Chunk& c : chunks) {
       if (pageFirst) e += TimeEngine(c, tree, win::GbkFromWide(pageRoot), page);
@@ -372,6 +423,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
       if (pageFirst) b += TimeEngine(c, tree, win::GbkFromWide(bareRoot), bare);
       if (!pageFirst) e += TimeEngine(c, tree, win::GbkFromWide(pageRoot), page);
     }
+    const double rate = (copyingPage.Updates() - updatesBefore) / e;
     app.ProcessMessages();
     if (round == 0) {
       for (const auto& root : {pageRoot, floorRoot, bareRoot}) {
@@ -383,12 +435,15 @@ int Run(int rounds, const std::wstring& exportFolder) {
       }
     } else {
       engine.push_back(e), floor.push_back(f), bareEngine.push_back(b);
-      ratio.push_back(e / f), bareRatio.push_back(b / f);
+      ratio.push_back(e / f), bareRatio.push_back(b / f), updatesPerSecond.push_back(rate);
+      longestWait.push_back(page.longestWait);
     }
     char line[200];
     std::snprintf(line, sizeof line,
-                  "round %2d%s  engine %7.3f s  floor %7.3f s  ratio %.3f  without the page %7.3f s  (%s first)\n",
-                  round, round == 0 ? " (warm-up)" : "          ", e, f, e / f, b, pageFirst ? "engine" : "without");
+                  "round %2d%s  engine %7.3f s  floor %7.3f s  ratio %.3f  without the page %7.3f s  page %3.0f "
+                  "updates/s taking %3.0f ms, longest wait %3.0f ms  (%s first)\n",
+                  round, round == 0 ? " (warm-up)" : "          ", e, f, e / f, b, rate, page.inUpdates * 1e3,
+                  page.longestWait * 1e3, pageFirst ? "engine" : "without");
     lines += line;
     testing_support::RemoveTree(dir);
   }
@@ -401,6 +456,8 @@ int Run(int rounds, const std::wstring& exportFolder) {
   std::printf("engine file phase, median of %d rounds: %7.3f s\n", rounds, Median(engine));
   std::printf("floor loop, median of %d rounds:        %7.3f s\n", rounds, Median(floor));
   std::printf("median ratio engine/floor:               %7.3f\n", Median(ratio));
+  std::printf("copying page during the engine, medians: %6.1f updates a second; longest wait between two %.0f ms\n",
+              Median(updatesPerSecond), Median(longestWait) * 1e3);
   std::printf("engine without the page (a view that does nothing): %.3f s, median ratio to the floor %.3f\n",
               Median(bareEngine), Median(bareRatio));
   std::printf("view: the real copying page (TMainForm, page 4, on the display)\n");

@@ -1,16 +1,27 @@
-// Inflate + byte-sum check of a payload against a bare one-shot zlib
-// inflate of the same stream into a fresh N-byte buffer, measured side by
-// side in one run; and the peak memory of inflate + check.
+// Loading a payload as the wizard does (decode the framed block into its
+// N-byte buffer, then the byte-sum check), zlib against zstd on the same
+// bytes, side by side in one run; and the peak memory of each.
 //
-//   package_bench <file-list>     files whose contents make up the payload
+//   package_bench <file-list>        files whose contents make up the payload
+//
+// The zlib block is what mksetup writes by default (level 9); the zstd
+// block is one frame at level 22 with a 128 MiB window and long-distance
+// matching, with its size and a checksum, as mksetup writes it when asked.
+// Timing: nine rounds, the order swapped every round so that neither codec
+// always runs on a warmer heap; medians. Peak memory: each codec in a fresh
+// process of this program (--peak), which reads the framed block into
+// memory and decodes and checks it; its peak resident size over what it
+// held before reading, against the budget of the framed size + N + 1 MiB.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -23,31 +34,76 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
 
-std::vector<uint8_t> ReadPayload(const char* listFile) {
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  Bytes bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+Bytes ReadPayload(const char* listFile) {
   std::ifstream list(listFile);
-  std::vector<uint8_t> payload;
+  Bytes payload;
   for (std::string path; std::getline(list, path);) {
-    std::ifstream in(path, std::ios::binary);
-    payload.insert(payload.end(), std::istreambuf_iterator<char>(in), {});
+    const Bytes file = ReadFile(path);
+    payload.insert(payload.end(), file.begin(), file.end());
   }
   return payload;
 }
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+// The size field, then one zstd frame as mksetup's zstd option makes it
+// (on two workers here, which changes the time, not the bytes).
+Bytes ZstdFramed(const Bytes& data) {
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 22);
+  ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, 27);
+  ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, 1);
+  ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
+  ZSTD_CCtx_setParameter(c, ZSTD_c_nbWorkers, 2);
+  Bytes out(4 + ZSTD_compressBound(data.size()));
+  const size_t n = ZSTD_compress2(c, out.data() + 4, out.size() - 4, data.data(), data.size());
+  ZSTD_freeCCtx(c);
+  if (ZSTD_isError(n)) {
+    std::fprintf(stderr, "zstd: %s\n", ZSTD_getErrorName(n));
+    std::exit(1);
+  }
+  out.resize(4 + n);
+  const auto size = static_cast<uint32_t>(data.size());
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(size >> (8 * i));
+  return out;
+}
 
-double TimeOurs(const std::vector<uint8_t>& framed, uint32_t expectedSum) {
+// The wizard's path: decode, then check.
+double TimeLoad(const Bytes& framed, uint32_t expectedSum) {
   const auto start = Clock::now();
-  const setup::ByteBuffer payload = setup::InflateFramed(framed);
+  const setup::ByteBuffer payload = setup::DecodeFramed(framed);
   if (setup::ByteSum(payload.span()) != expectedSum) std::abort();
   return Seconds(start);
 }
 
-double TimeBare(const std::vector<uint8_t>& framed, size_t n) {
+// A bare one-shot zlib inflate of the same stream into a fresh buffer.
+double TimeBareInflate(const Bytes& framed, size_t n) {
   const auto start = Clock::now();
   std::unique_ptr<uint8_t[]> out(new uint8_t[n]);
   uLongf outLen = n;
   if (uncompress(out.get(), &outLen, framed.data() + 4, framed.size() - 4) != Z_OK) std::abort();
+  return Seconds(start);
+}
+
+// A bare one-shot zstd decode of the same frame into a fresh buffer.
+double TimeBareZstd(const Bytes& framed, size_t n) {
+  const auto start = Clock::now();
+  std::unique_ptr<uint8_t[]> out(new uint8_t[n]);
+  ZSTD_DCtx* d = ZSTD_createDCtx();
+  ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, 27);
+  const size_t rc = ZSTD_decompressDCtx(d, out.get(), n, framed.data() + 4, framed.size() - 4);
+  ZSTD_freeDCtx(d);
+  if (ZSTD_isError(rc)) std::abort();
   return Seconds(start);
 }
 
@@ -57,78 +113,126 @@ long MaxRssKiB() {
   return usage.ru_maxrss;
 }
 
-// Peak memory of inflate + check alone, in a child that holds only the
-// framed bytes beforehand.
-long PeakDeltaKiB(const std::vector<uint8_t>& payload) {
-  const std::vector<uint8_t> framed = setup::DeflateFramed(payload);
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) std::abort();
-  if (fork() == 0) {
-    std::vector<uint8_t> own(framed);  // what the resource holds
-    const long before = MaxRssKiB();
-    const setup::ByteBuffer inflated = setup::InflateFramed(own);
-    volatile uint32_t sum = setup::ByteSum(inflated.span());
-    (void)sum;
-    const long delta = MaxRssKiB() - before;
-    (void)!write(pipeFds[1], &delta, sizeof delta);
-    _exit(0);
+// The resident size now, KiB.
+long RssKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
   }
-  long delta = -1;
-  (void)!read(pipeFds[0], &delta, sizeof delta);
-  wait(nullptr);
-  return delta;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// --peak: in this fresh process, the framed block read into memory, then
+// decoded and checked. Prints the peak resident size over the resident
+// size before, KiB. A small block of each codec goes through the same path
+// first, so that the code it runs is paged in before: that is the
+// program's size, not memory the load takes.
+int PeakChild(const char* framedFile) {
+  const Bytes small(4096, 'x');
+  Bytes smallZstd(4 + ZSTD_compressBound(small.size()));
+  smallZstd.resize(4 + ZSTD_compress(smallZstd.data() + 4, smallZstd.size() - 4, small.data(), small.size(), 3));
+  smallZstd[0] = 0x00, smallZstd[1] = 0x10, smallZstd[2] = 0, smallZstd[3] = 0;  // 4096
+  for (const Bytes& warm : {setup::DeflateFramed(small), smallZstd}) {
+    const setup::ByteBuffer payload = setup::DecodeFramed(warm);
+    volatile uint32_t sum = setup::ByteSum(payload.span());
+    (void)sum;
+  }
+  const long before = RssKiB();
+  const Bytes framed = ReadFile(framedFile);
+  const setup::ByteBuffer payload = setup::DecodeFramed(framed);
+  volatile uint32_t sum = setup::ByteSum(payload.span());
+  (void)sum;
+  std::printf("%ld\n", MaxRssKiB() - before);
+  return 0;
+}
+
+long PeakKiB(const Bytes& framed) {
+  char path[] = "/tmp/package_bench.XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(framed.data()),
+                                                static_cast<std::streamsize>(framed.size()));
+  close(fd);
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) std::abort();
+  const std::string command = std::string(self) + " --peak " + path;
+  long kib = -1;
+  if (FILE* child = popen(command.c_str(), "r")) {
+    if (std::fscanf(child, "%ld", &kib) != 1) kib = -1;
+    pclose(child);
+  }
+  unlink(path);
+  return kib;
 }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--peak") return PeakChild(argv[2]);
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <file-list>\n", argv[0]);
     return 2;
   }
-  const std::vector<uint8_t> payload = ReadPayload(argv[1]);
-  const std::vector<uint8_t> framed = setup::DeflateFramed(payload);
+  const Bytes payload = ReadPayload(argv[1]);
+  const double n = static_cast<double>(payload.size());
+  auto start = Clock::now();
+  const Bytes zlib = setup::DeflateFramed(payload);
+  const double zlibPack = Seconds(start);
+  start = Clock::now();
+  const Bytes zstd = ZstdFramed(payload);
+  const double zstdPack = Seconds(start);
   const uint32_t sum = setup::ByteSumPlain(payload);
-  const long peak = PeakDeltaKiB(payload);  // before the timing loops grow this process
+  // Before the timing loops grow this process; each in a process of its own.
+  const long zlibPeak = PeakKiB(zlib), zstdPeak = PeakKiB(zstd);
 
-  std::vector<double> ours, bare, ratios;
+  std::vector<double> zlibTimes, zstdTimes, ratios, bareZlibRatios, bareZstdRatios;
   for (int round = 0; round < 9; ++round) {
-    // Alternate the order so that neither side always runs on a warmer heap.
-    double o, b;
+    double a, b, bareZlib, bareZstd;
     if (round % 2) {
-      o = TimeOurs(framed, sum);
-      b = TimeBare(framed, payload.size());
+      a = TimeLoad(zlib, sum);
+      b = TimeLoad(zstd, sum);
+      bareZlib = TimeBareInflate(zlib, payload.size());
+      bareZstd = TimeBareZstd(zstd, payload.size());
     } else {
-      b = TimeBare(framed, payload.size());
-      o = TimeOurs(framed, sum);
+      bareZstd = TimeBareZstd(zstd, payload.size());
+      bareZlib = TimeBareInflate(zlib, payload.size());
+      b = TimeLoad(zstd, sum);
+      a = TimeLoad(zlib, sum);
     }
-    ours.push_back(o);
-    bare.push_back(b);
-    ratios.push_back(o / b);
+    zlibTimes.push_back(a), zstdTimes.push_back(b);
+    ratios.push_back(b / a), bareZlibRatios.push_back(a / bareZlib), bareZstdRatios.push_back(b / bareZstd);
   }
-  const auto startPlain = Clock::now();
+  start = Clock::now();
   volatile uint32_t plain = setup::ByteSumPlain(payload);
   (void)plain;
-  const double plainSum = Seconds(startPlain);
-  const auto startFast = Clock::now();
+  const double plainSum = Seconds(start);
+  start = Clock::now();
   volatile uint32_t fast = setup::ByteSum(payload);
   (void)fast;
-  const double fastSum = Seconds(startFast);
+  const double fastSum = Seconds(start);
 
-  const double n = static_cast<double>(payload.size());
-  std::printf("payload %zu bytes, framed %zu bytes\n", payload.size(), framed.size());
-  std::printf("inflate+check median %.1f ms, bare inflate median %.1f ms, median ratio %.3f\n",
-              Median(ours) * 1e3, Median(bare) * 1e3, Median(ratios));
-  std::printf("byte sum: plain loop %.2f ms (%.1f%% of bare inflate), vectorized %.2f ms (%.2f%%)\n",
-              plainSum * 1e3, 100 * plainSum / Median(bare), fastSum * 1e3, 100 * fastSum / Median(bare));
-  const double budgetKiB = (static_cast<double>(framed.size()) + n) / 1024 + 1024;
-  std::printf("peak memory of inflate+check: +%ld KiB over the framed bytes (N = %.0f KiB; budget N + 1 MiB = %.0f KiB)\n",
-              peak, n / 1024, n / 1024 + 1024);
-  (void)budgetKiB;
+  std::printf("payload %.1f MB (%zu bytes)\n", n / 1e6, payload.size());
+  std::printf("framed:  zlib %.1f MB (%.2fx of N, packed in %.1f s)   zstd %.1f MB (%.2fx of N, packed in %.1f s on 2 workers)\n",
+              zlib.size() / 1e6, zlib.size() / n, zlibPack, zstd.size() / 1e6, zstd.size() / n, zstdPack);
+  std::printf("decode+check, median of 9:  zlib %.1f ms   zstd %.1f ms   median ratio zstd/zlib %.3f\n",
+              Median(zlibTimes) * 1e3, Median(zstdTimes) * 1e3, Median(ratios));
+  std::printf("against a bare one-shot decode into a fresh buffer (no check): zlib %.3f, zstd %.3f (median ratios)\n",
+              Median(bareZlibRatios), Median(bareZstdRatios));
+  std::printf("byte sum: plain loop %.2f ms, vectorized %.2f ms (%.1f%% of zstd's decode+check)\n", plainSum * 1e3,
+              fastSum * 1e3, 100 * fastSum / Median(zstdTimes));
+  auto peakLine = [&](const char* name, long peak, const Bytes& framed) {
+    const double budget = (static_cast<double>(framed.size()) + n) / 1024 + 1024;
+    std::printf("peak memory, %s: +%ld KiB (budget framed + N + 1 MiB = %.0f KiB; %s)\n", name, peak, budget,
+                peak >= 0 && peak <= budget ? "within" : "OVER");
+  };
+  peakLine("zlib", zlibPeak, zlib);
+  peakLine("zstd", zstdPeak, zstd);
   return 0;
 }

@@ -42,9 +42,9 @@ engine=$(echo "$out" | awk -F: '/^engine file phase/ { print $2 + 0 }')
 floor=$(echo "$out" | awk -F: '/^floor loop/ { print $2 + 0 }')
 
 echo "== summary =="
-echo "$out" | sed -n '1,4p'
+echo "$out" | sed -n '1,5p'
 awk -v n="$rounds" -v cp="$cp_median" -v e="$engine" -v f="$floor" 'BEGIN {
   printf "native cp -r, median of %d:             %7.3f s  (engine %.1fx, floor %.1fx of it)\n", n, cp, e / cp, f / cp }'
 echo "== details =="
-echo "$out" | sed -n '5,$p'
+echo "$out" | sed -n '6,$p'
 printf 'cp -r rounds: %s\n' "${times[*]}"

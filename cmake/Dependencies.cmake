@@ -1,5 +1,7 @@
-# Finds the libraries of each build. The MinGW builds take libjpeg-turbo and
-# GoogleTest from the cache folder that scripts/setup-deps.sh fills.
+# Finds the libraries of each build. The MinGW builds take libjpeg-turbo,
+# libzstd and GoogleTest from the cache folder that scripts/setup-deps.sh
+# fills. zstd::libzstd names libzstd in every build: statically linked into
+# the Windows programs, Debian's libzstd-dev natively.
 if(NOT DEFINED DEPS_DIR)
   if(DEFINED ENV{DEPS_DIR})
     set(DEPS_DIR "$ENV{DEPS_DIR}")
@@ -16,10 +18,16 @@ if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
   find_package(JPEG REQUIRED)
+  find_package(zstd CONFIG REQUIRED)
+  set(zstd_library zstd::libzstd_static)
   find_package(GTest CONFIG)
 else()
   find_package(ZLIB REQUIRED)
-  # zstd: Debian's libzstd-dev, for packing zstd payloads natively.
   find_package(zstd CONFIG REQUIRED)
+  set(zstd_library zstd::libzstd_shared)
   find_package(GTest)
+endif()
+if(NOT TARGET zstd::libzstd)
+  add_library(zstd::libzstd INTERFACE IMPORTED)
+  target_link_libraries(zstd::libzstd INTERFACE ${zstd_library})
 endif()

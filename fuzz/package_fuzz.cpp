@@ -1,6 +1,7 @@
-// libFuzzer target: a framed record block and a framed payload block, as
-// an attacker could put them into an installer. Inflating, reading every
-// field in use and validating must never read outside a buffer.
+// libFuzzer target: a framed record block and a framed payload block (zlib
+// or zstd), as an attacker could put them into an installer. Decoding,
+// reading every field in use and validating must never read outside a
+// buffer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   uint64_t payloadSize = 0;
   try {
-    const ByteBuffer payload = InflateFramed(payloadBlock);
+    const ByteBuffer payload = DecodeFramed(payloadBlock);
     payloadSize = payload.size();
     (void)ByteSum(payload.span());
   } catch (const Error&) {

@@ -136,6 +136,7 @@ void InstallFiles(const InstallInputs& in, InstallView& view) {
   for (int i = 0; i < count; ++i) {
     if (InstallFile(in, in.config.File(i), view)) view.SetProgress(i * 100 / count);
   }
+  view.FilesDone();
 }
 
 void InstallProduct(const InstallInputs& in, InstallView& view) {

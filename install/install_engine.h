@@ -10,8 +10,11 @@
 
 namespace setup {
 
-// The copying page, as the engine sees it. Every change is painted before
-// the call returns: the engine processes no window messages.
+// The copying page, as the engine sees it. The engine processes no window
+// messages, so a view paints what it shows itself, before a call returns.
+// It may show the file name and the progress at its own pace (the latest
+// of them, not every one), as long as it shows them before a file-error
+// notice and when the file loop ends.
 class InstallView {
  public:
   virtual ~InstallView() = default;
@@ -22,6 +25,9 @@ class InstallView {
   // A modal notice (OK button, information icon) about a file that could
   // not be written; the run goes on once it is dismissed.
   virtual void ReportFileError(const std::string& text) = 0;
+  // The file loop is over: whatever the view has not shown yet goes on the
+  // screen now.
+  virtual void FilesDone() {}
 };
 
 struct InstallInputs {

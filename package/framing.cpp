@@ -1,6 +1,8 @@
 #include "package/framing.h"
 
+#define ZSTD_STATIC_LINKING_ONLY  // the buffer-less decoder
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <limits>
@@ -14,10 +16,15 @@ namespace setup {
 namespace {
 
 constexpr size_t kSizeField = 4;
-// Deflate cannot compress better than about 1032:1, so a size beyond this
-// bound can only belong to damaged data; it is refused before allocating.
-constexpr uint64_t kMaxRatio = 1032;
+// Deflate cannot compress better than about 1032:1, and zstd no better than
+// one block of 128 KiB from a 3-byte block header, so a size beyond these
+// bounds can only belong to damaged data; it is refused before allocating.
+constexpr uint64_t kZlibMaxRatio = 1032;
+constexpr uint64_t kZstdMaxRatio = ZSTD_BLOCKSIZE_MAX / 3 + 1;
 constexpr uint64_t kRatioSlack = 64 * 1024;
+// A zstd frame begins with these bytes. No zlib stream can: 28 B5 fails the
+// zlib header's check (its first two bytes, big-endian, are a multiple of 31).
+constexpr uint8_t kZstdMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
 
 // Releases the inflater on every path.
 struct Inflater {
@@ -30,29 +37,41 @@ struct Inflater {
   ~Inflater() { inflateEnd(&z); }
 };
 
+// The same for zstd's decoder.
+struct ZstdDecoder {
+  ZSTD_DCtx* d = ZSTD_createDCtx();
+  ZstdDecoder() {
+    if (d == nullptr) throw Error("Out of memory: the zstd decoder cannot be made");
+  }
+  ZstdDecoder(const ZstdDecoder&) = delete;
+  ZstdDecoder& operator=(const ZstdDecoder&) = delete;
+  ~ZstdDecoder() { ZSTD_freeDCtx(d); }
+};
+
 std::string ReadError(size_t got, size_t wanted) {
   return "Read error: the package data ends after " + std::to_string(got) + " of " +
          std::to_string(wanted) + " bytes";
 }
 
-}  // namespace
-
-ByteBuffer::ByteBuffer(size_t size) : data_(new uint8_t[size == 0 ? 1 : size]), size_(size) {}
-
-ByteBuffer InflateFramed(std::span<const uint8_t> framed) {
+uint32_t SizeField(std::span<const uint8_t> framed) {
   if (framed.size() < kSizeField) {
     throw Error("Read error: the package data is shorter than its 4-byte size field");
   }
-  const uint32_t wanted = ReadUInt32LE(framed, 0);
-  const auto input = framed.subspan(kSizeField);
-  if (wanted > input.size() * kMaxRatio + kRatioSlack) throw Error(ReadError(0, wanted));
+  return ReadUInt32LE(framed, 0);
+}
 
-  ByteBuffer out;
+ByteBuffer Allocate(uint32_t wanted, size_t spare) {
   try {
-    out = ByteBuffer(wanted);
+    return ByteBuffer(wanted, spare);
   } catch (const std::bad_alloc&) {
     throw Error("Out of memory: the package needs " + std::to_string(wanted) + " bytes");
   }
+}
+
+// Inflates the zlib stream `input` into the first `wanted` bytes.
+ByteBuffer Inflate(std::span<const uint8_t> input, uint32_t wanted) {
+  if (wanted > input.size() * kZlibMaxRatio + kRatioSlack) throw Error(ReadError(0, wanted));
+  ByteBuffer out = Allocate(wanted, 0);
   if (wanted == 0) return out;
 
   Inflater inflater;
@@ -68,7 +87,10 @@ ByteBuffer InflateFramed(std::span<const uint8_t> framed) {
       consumed += chunk;
     }
     const int rc = inflate(&z, Z_NO_FLUSH);
-    if (z.avail_out == 0) break;  // the first N bytes are all we take
+    // Once N bytes are out, the first N bytes are all we take. A stream that
+    // ends there has had its Adler-32 checked in the same call: when that
+    // failed, the N bytes are damaged.
+    if (z.avail_out == 0 && rc != Z_DATA_ERROR) break;
     if (rc == Z_OK) continue;
     if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && consumed == input.size())) {
       throw Error(ReadError(wanted - z.avail_out, wanted));
@@ -78,6 +100,66 @@ ByteBuffer InflateFramed(std::span<const uint8_t> framed) {
     }
   }
   return out;
+}
+
+bool IsZstdFrame(std::span<const uint8_t> input) {
+  return input.size() >= sizeof kZstdMagic && std::equal(std::begin(kZstdMagic), std::end(kZstdMagic), input.begin());
+}
+
+// Decodes the zstd frame `input` into the first `wanted` bytes, block by
+// block straight into the buffer, which is the decoder's window too: no
+// window of its own, no copy. A frame that does not say it holds exactly
+// N bytes (it holds more, or does not say) gets the room of one block
+// beyond N, so that a block that crosses N decodes in place too. When the frame ends right at N, its checksum (if
+// it has one) is checked too: it costs nothing more, and it catches damage
+// in stored stretches, which decode without complaint.
+ByteBuffer DecodeZstd(std::span<const uint8_t> input, uint32_t wanted) {
+  if (wanted > input.size() * kZstdMaxRatio + kRatioSlack) throw Error(ReadError(0, wanted));
+  const unsigned long long content = ZSTD_getFrameContentSize(input.data(), input.size());
+  const bool known = content != ZSTD_CONTENTSIZE_UNKNOWN && content != ZSTD_CONTENTSIZE_ERROR;
+  // The decoder holds a frame to the size it names, so one that names fewer
+  // than N bytes can only end early.
+  if (known && content < wanted) throw Error(ReadError(content, wanted));
+  const bool fits = known && content == wanted;
+  const size_t spare = fits ? 0 : ZSTD_BLOCKSIZE_MAX;
+  ByteBuffer out = Allocate(wanted, spare);
+  const size_t room = out.size() + spare;  // allocated, so it does not overflow
+
+  ZstdDecoder decoder;
+  auto check = [](size_t rc) {
+    if (ZSTD_isError(rc)) throw Error(std::string("Decompression error: ") + ZSTD_getErrorName(rc));
+    return rc;
+  };
+  check(ZSTD_decompressBegin(decoder.d));
+  size_t produced = 0, consumed = 0;
+  auto step = [&] {
+    const size_t next = ZSTD_nextSrcSizeToDecompress(decoder.d);
+    if (next == 0 || next > input.size() - consumed) throw Error(ReadError(std::min<size_t>(produced, wanted), wanted));
+    produced += check(ZSTD_decompressContinue(decoder.d, out.data() + produced, room - produced,
+                                              input.data() + consumed, next));
+    consumed += next;
+  };
+  while (produced < wanted) step();
+  if (produced == wanted && ZSTD_nextInputType(decoder.d) == ZSTDnit_checksum) step();
+  return out;
+}
+
+}  // namespace
+
+ByteBuffer::ByteBuffer(size_t size, size_t spare) : size_(size) {
+  if (spare > std::numeric_limits<size_t>::max() - size) throw std::bad_alloc();
+  data_.reset(new uint8_t[size + spare == 0 ? 1 : size + spare]);
+}
+
+ByteBuffer InflateFramed(std::span<const uint8_t> framed) {
+  const uint32_t wanted = SizeField(framed);
+  return Inflate(framed.subspan(kSizeField), wanted);
+}
+
+ByteBuffer DecodeFramed(std::span<const uint8_t> framed) {
+  const uint32_t wanted = SizeField(framed);
+  const auto body = framed.subspan(kSizeField);
+  return IsZstdFrame(body) ? DecodeZstd(body, wanted) : Inflate(body, wanted);
 }
 
 std::vector<uint8_t> DeflateFramed(std::span<const uint8_t> data) {

@@ -1,6 +1,8 @@
 #pragma once
-// The framing of both package resources: a 32-bit little-endian inflated
-// size N, then one zlib stream that inflates to (at least) N bytes.
+// The framing of both package resources: a 32-bit little-endian size N,
+// then one zlib stream that inflates to (at least) N bytes. The payload may
+// carry one zstd frame instead of the zlib stream; the record is always
+// zlib, as other programs read it from "G_ls.cx".
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,11 +12,12 @@
 namespace setup {
 
 // A byte buffer allocated once and not zero-filled, so that inflating into
-// it touches each page only once.
+// it touches each page only once. `spare` bytes beyond its size are room a
+// decoder may write into; they are never part of the content.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
-  explicit ByteBuffer(size_t size);
+  explicit ByteBuffer(size_t size, size_t spare = 0);
   uint8_t* data() { return data_.get(); }
   const uint8_t* data() const { return data_.get(); }
   size_t size() const { return size_; }
@@ -29,6 +32,11 @@ class ByteBuffer {
 // for a block shorter than 4 bytes, damaged zlib data, or a stream that
 // ends before N bytes come out.
 ByteBuffer InflateFramed(std::span<const uint8_t> framed);
+
+// The same for the payload, whose body is a zlib stream or one zstd frame,
+// told apart by zstd's magic bytes. The same errors, for damaged zstd data
+// and a frame that ends before N bytes come out too.
+ByteBuffer DecodeFramed(std::span<const uint8_t> framed);
 
 // Frames `data`: its size, then a zlib stream at level 9 (header 78 DA).
 std::vector<uint8_t> DeflateFramed(std::span<const uint8_t> data);

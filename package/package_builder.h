@@ -15,11 +15,21 @@ struct PackageResources {
   std::vector<uint8_t> setupPack;  // framed payload
 };
 
-// Lays `files` end to end in table order (entry i gets Offset and Size of
-// files[i]), sets FileCount to files.size() and PackChecksum to the byte
-// sum, then frames record and payload. The other fields of `config` are
-// taken as they are. Throws setup::Error for more than 256 files or a
-// payload beyond 2 GiB.
+// A record whose file entries point into its payload, not yet framed.
+struct PackageLayout {
+  SetupConfig config;
+  std::vector<uint8_t> payload;
+};
+
+// Lays `files` out in table order, the bytes of identical files once: entry
+// i gets the Offset and Size of files[i], where the first file with the
+// same bytes lies (readers take each entry's Offset and Size alone). Sets
+// FileCount to files.size() and PackChecksum to the payload's byte sum; the
+// other fields of `config` are taken as they are. Throws setup::Error for
+// more than 256 files or a payload beyond 2 GiB.
+PackageLayout LayOutPackage(SetupConfig config, const std::vector<std::vector<uint8_t>>& files);
+
+// LayOutPackage, then both framed with zlib at level 9.
 PackageResources BuildPackage(SetupConfig config, const std::vector<std::vector<uint8_t>>& files);
 
 // Frames a record and a payload as they are, with no field changed: for

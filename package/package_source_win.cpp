@@ -40,6 +40,6 @@ void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& confi
   DeleteFileW(temp.c_str());  // a failure is not reported
 }
 
-ByteBuffer LoadPayload(const PackageSource& source) { return InflateFramed(Resource(source, kPayloadResourceName)); }
+ByteBuffer LoadPayload(const PackageSource& source) { return DecodeFramed(Resource(source, kPayloadResourceName)); }
 
 }  // namespace setup

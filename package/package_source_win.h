@@ -43,7 +43,7 @@ std::span<const uint8_t> FramedRecord(const PackageSource& source);
 void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& config,
                                  const std::function<void(const std::wstring&)>& betweenWriteAndRead = {});
 
-// The inflated SETUPPACK.
+// The decoded SETUPPACK (a zlib stream or a zstd frame).
 ByteBuffer LoadPayload(const PackageSource& source);
 
 }  // namespace setup

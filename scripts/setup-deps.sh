@@ -5,8 +5,8 @@
 #   scripts/setup-deps.sh          set up everything
 #   DEPS_DIR=/some/dir ...         build the cross libraries there
 #
-# The cache folder (DEPS_DIR) holds: libjpeg-turbo and GoogleTest built for
-# the two MinGW targets, and the template Wine prefix the tests copy.
+# The cache folder (DEPS_DIR) holds: libjpeg-turbo, libzstd and GoogleTest
+# built for the two MinGW targets, and the template Wine prefix the tests copy.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -50,27 +50,75 @@ install_wine32() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine32:i386
 }
 
-# Debian's source package of libjpeg-turbo, fetched once through a deb-src
-# entry derived from the machine's own apt sources.
+# A deb-src entry derived from the machine's own apt sources, added once,
+# so that `apt-get source` finds Debian's source packages.
+ensure_deb_src() {
+  [ -n "$(apt-get source --print-uris "$1" 2>/dev/null | grep -F .dsc)" ] && return
+  local list=/etc/apt/sources.list.d/setup-deps-src.sources
+  log "adding a deb-src entry ($list)"
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$list" >/dev/null
+  else
+    grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' |
+      as_root tee /etc/apt/sources.list.d/setup-deps-src.list >/dev/null
+  fi
+  as_root apt-get update -qq
+}
+
+# Debian's source package of libjpeg-turbo, fetched once.
 fetch_libjpeg_source() {
   local src="$DEPS_DIR/src"
   if ls "$src"/libjpeg-turbo-*/CMakeLists.txt >/dev/null 2>&1; then return; fi
   mkdir -p "$src"
-  if ! apt-get source --print-uris libjpeg-turbo >/dev/null 2>&1 ||
-     [ -z "$(apt-get source --print-uris libjpeg-turbo 2>/dev/null | grep -F .dsc)" ]; then
-    local list=/etc/apt/sources.list.d/setup-deps-src.sources
-    log "adding a deb-src entry ($list)"
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$list" >/dev/null
-    else
-      grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' |
-        as_root tee /etc/apt/sources.list.d/setup-deps-src.list >/dev/null
-    fi
-    as_root apt-get update -qq
-  fi
+  ensure_deb_src libjpeg-turbo
   log "fetching the libjpeg-turbo source package"
   (cd "$src" && apt-get source -qq --download-only libjpeg-turbo 2>/dev/null &&
      tar xzf libjpeg-turbo_*.orig.tar.gz)
+}
+
+# Debian's source package of libzstd, fetched once and unpacked with
+# Debian's patches applied. The newest version comes first; when a mirror
+# lacks one of its files, the next older version is taken.
+fetch_zstd_source() {
+  local src="$DEPS_DIR/src"
+  if ls "$src"/libzstd-*/build/cmake/CMakeLists.txt >/dev/null 2>&1; then return; fi
+  mkdir -p "$src"
+  ensure_deb_src libzstd
+  log "fetching the libzstd source package"
+  local version fetched=
+  for version in $(apt-cache showsrc libzstd | awk '/^Version:/ { print $2 }' | sort -rV); do
+    if (cd "$src" && apt-get source -qq --download-only "libzstd=$version" >/dev/null 2>&1); then
+      fetched=$version
+      break
+    fi
+  done
+  [ -n "$fetched" ] || { log "no version of the libzstd source package could be fetched"; return 1; }
+  local plain=${fetched#*:} dir  # without an epoch
+  dir=$(mktemp -d "$src/libzstd-unpack.XXXXXX")
+  (cd "$src" && dpkg-source -x "libzstd_$plain.dsc" "$dir/tree" >/dev/null 2>&1)
+  mv "$dir/tree" "$src/libzstd-${plain%-*}"
+  rm -rf "$dir"
+}
+
+# zstd's decoder and encoder as one static library, without threads, legacy
+# formats or programs (the wizard only decodes).
+build_zstd() {
+  local triple=$1 prefix="$DEPS_DIR/$1"
+  [ -f "$prefix/lib/libzstd.a" ] && [ -f "$prefix/lib/cmake/zstd/zstdConfig.cmake" ] && return
+  fetch_zstd_source
+  local srcdir
+  srcdir=$(ls -d "$DEPS_DIR"/src/libzstd-*/build/cmake | head -n1)
+  log "building libzstd for $triple"
+  local bdir="$DEPS_DIR/build/zstd-$triple"
+  rm -rf "$bdir"
+  cmake -S "$srcdir" -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/mingw-$triple.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_SHARED=OFF \
+    -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_LEGACY_SUPPORT=OFF \
+    -DZSTD_MULTITHREAD_SUPPORT=OFF -Wno-dev >/dev/null
+  cmake --build "$bdir" >/dev/null
+  cmake --install "$bdir" >/dev/null
+  rm -rf "$bdir"
 }
 
 build_libjpeg() {
@@ -113,6 +161,6 @@ if "$here/kernel-runs-i386.sh"; then
 else
   log "this kernel cannot run 32-bit code: the i686 tiers will be skipped"
 fi
-for t in x86_64 i686; do build_libjpeg "$t"; build_gtest "$t"; done
+for t in x86_64 i686; do build_libjpeg "$t"; build_zstd "$t"; build_gtest "$t"; done
 "$here/wine-template.sh"
 log "ready: $DEPS_DIR"

@@ -1,7 +1,10 @@
 // The demo product installed through its wizard: the real demo installer,
 // started under Wine, its window checked against the layout, all six pages
 // walked with the UI driver (screenshots kept), then everything it left on
-// the machine checked against its own package.
+// the machine checked against its own package. Run once more with the demo
+// packed with zstd (PAYLOAD_COMPRESSION=zstd): its files are then checked
+// against the zlib installer's payload (REFERENCE_SETUP), another decoder's
+// output.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,13 @@ namespace {
 using namespace testing_support;
 
 std::wstring DemoInstaller() { return WinPathFromUnix(win::Utf8FromWide(EnvVar(L"DEMO_SETUP"))); }
+
+// The installer whose payload holds the bytes every file must have: the
+// demo installer itself unless REFERENCE_SETUP names another.
+std::wstring ReferenceInstaller() {
+  const std::wstring reference = EnvVar(L"REFERENCE_SETUP");
+  return reference.empty() ? DemoInstaller() : WinPathFromUnix(win::Utf8FromWide(reference));
+}
 
 std::vector<uint8_t> Resource(const std::string& image, const char* name) {
   const auto bytes = setup::FindRcdataResource(
@@ -158,13 +168,19 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
   options.installFolder = folder;
   EXPECT_EQ(WalkWizard(main, options, std::cout), 0u);
 
-  // What the installer carried: its record and its files.
+  // What the installer carried: its record, its payload in the framing
+  // asked for, and the files as the reference installer carries them.
   const std::string image = ReadFileBytes(installer_);
   const std::vector<uint8_t> setupIni = Resource(image, "SETUPINI");
+  const std::vector<uint8_t> setupPack = Resource(image, "SETUPPACK");
+  const bool zstd = setupPack.size() >= 8 && setupPack[4] == 0x28 && setupPack[5] == 0xB5 && setupPack[6] == 0x2F &&
+                    setupPack[7] == 0xFD;
+  EXPECT_EQ(zstd, EnvVar(L"PAYLOAD_COMPRESSION") == L"zstd");
+  const std::string reference = ReadFileBytes(ReferenceInstaller());
   setup::SetupConfig record;
-  const setup::ByteBuffer recordBytes = setup::InflateFramed(setupIni);
+  const setup::ByteBuffer recordBytes = setup::InflateFramed(Resource(reference, "SETUPINI"));
   std::copy_n(recordBytes.data(), setup::kConfigSize, record.bytes().begin());
-  const setup::ByteBuffer payload = setup::InflateFramed(Resource(image, "SETUPPACK"));
+  const setup::ByteBuffer payload = setup::DecodeFramed(Resource(reference, "SETUPPACK"));
   ASSERT_EQ(record.FileCount(), 6);
 
   // Every file with its bytes, and the record's copy beside them.

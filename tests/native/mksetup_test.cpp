@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <zstd.h>
+
 #include <filesystem>
 #include <sstream>
 
+#include "base/bytes.h"
 #include "package/checksum.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
 #include "package/setup_config.h"
 #include "test_files.h"
+#include "tools/mksetup/compression.h"
 #include "tools/mksetup/description.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/pe_resources.h"
@@ -20,6 +24,7 @@ namespace setup {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::RepetitiveBytes;
 using testing_support::TempDir;
 using testing_support::TinyPeImage;
 using testing_support::Utf8;
@@ -53,9 +58,9 @@ class Mksetup : public testing::Test {
     return path;
   }
 
-  Outcome Run(const std::vector<std::string>& args) {
+  Outcome Run(const std::vector<std::string>& args, bool terminal = false) {
     std::ostringstream out, err;
-    const int status = RunMksetup(args, out, err);
+    const int status = RunMksetup(args, out, err, terminal);
     return {status, out.str(), err.str()};
   }
 
@@ -146,6 +151,9 @@ TEST_F(Mksetup, DescriptionErrorsNameTheFieldAndLeaveNoOutput) {
       {"integer beyond 32 bits", kTop + "\n[[RegValues]]\nValueName = \"a\"\nKeyPath = 'K'\nIntValue = 2147483648\n",
        "RegValues[0].IntValue is 2147483648; it must lie from -2147483648 to 2147483647"},
       {"stub that is not a PE image", kTop + kFile, "Stub \"" + notAStub.string() + "\": Not a valid PE image"},
+      {"unknown compression", kTop + "Compression = \"lzma\"\n" + kFile,
+       "product.toml:4: Compression \"lzma\" is not known; it must be \"zlib\" or \"zstd\""},
+      {"compression that is not a word", kTop + "Compression = 9\n", "product.toml:4: Compression must be a string"},
   };
   for (const ErrorCase& c : cases) {
     const Outcome outcome = Build(c.description, notAStub);
@@ -171,6 +179,9 @@ TEST_F(Mksetup, CommandLineMistakesShowTheUsage) {
       {"--inspect"},
       {"--bogus"},
       {"--inspect", "x.exe", "--uninstaller", "u.exe"},
+      {"--stub", "s.exe", "--out", "o.exe", "--threads", "0", "a.toml"},
+      {"--stub", "s.exe", "--out", "o.exe", "--threads", "two", "a.toml"},
+      {"--inspect", "x.exe", "--threads", "2"},
   };
   for (const auto& args : cases) {
     const Outcome outcome = Run(args);
@@ -489,6 +500,123 @@ TEST_F(Mksetup, InspectingSomethingElseIsAnError) {
   outcome = Run({"--inspect", Write("notes.txt", "hello").string()});
   EXPECT_EQ(outcome.status, kExitError);
   EXPECT_NE(outcome.err.find("Not a valid PE image"), std::string::npos) << outcome.err;
+}
+
+// Products packed into the small image: how the payload is laid out and
+// compressed, the same output on any number of threads, the progress line.
+class MksetupPacking : public Mksetup {
+ protected:
+  void SetUp() override { WriteFileReplacing(Stub(), TinyPeImage(), 0755); }
+
+  fs::path Stub() const { return dir_.path() / "stub.exe"; }
+
+  std::vector<std::string> Args(const fs::path& description, const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> args = {"--stub", Stub().string(), "--out", Out().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(description.string());
+    return args;
+  }
+
+  // The installer that `description` packs into, with `extra` arguments.
+  std::vector<uint8_t> Pack(const std::string& description, const std::vector<std::string>& extra = {}) {
+    const Outcome outcome = Run(Args(Write("product.toml", description), extra));
+    EXPECT_EQ(outcome.status, kExitOk) << outcome.err;
+    return ReadWholeFile(Out());
+  }
+};
+
+// The payload of an installer, whichever its compression.
+std::vector<uint8_t> PayloadOf(const std::vector<uint8_t>& installer) {
+  const std::vector<uint8_t> framed = FindRcdataResource(installer, "SETUPPACK").value();
+  if (!std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4)) {
+    const ByteBuffer payload = InflateFramed(framed);
+    return {payload.data(), payload.data() + payload.size()};
+  }
+  std::vector<uint8_t> payload(ReadUInt32LE(framed, 0));
+  EXPECT_EQ(ZSTD_decompress(payload.data(), payload.size(), framed.data() + 4, framed.size() - 4), payload.size());
+  return payload;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST_F(MksetupPacking, SameBytesOnOneThreadAndOnAllCores) {
+  // Several of the zlib stream's blocks.
+  const std::vector<uint8_t> big = RepetitiveBytes(3 * kZlibBlockSize + 1000);
+  Write("big.bin", Text(big));
+  Write("app.bin", "MZ program");
+  for (const Compression compression : {Compression::kZlib, Compression::kZstd}) {
+    const std::string name(CompressionName(compression));
+    SCOPED_TRACE(name);
+    const std::string description = kTop + "Compression = \"" + name + "\"\n" + FileAt("\\big.bin", "big.bin") + kFile;
+    const std::vector<uint8_t> one = Pack(description, {"--threads", "1"});
+    EXPECT_EQ(Pack(description), one) << "on all cores";
+    EXPECT_EQ(Pack(description, {"--threads", "3"}), one);
+
+    const std::vector<uint8_t> framed = FindRcdataResource(one, "SETUPPACK").value();
+    EXPECT_EQ(std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4),
+              compression == Compression::kZstd);
+    EXPECT_EQ(Text(PayloadOf(one)), Text(big) + "MZ program");
+    EXPECT_EQ(RecordOf(one).PackChecksum(), ByteSum(PayloadOf(one)));
+  }
+}
+
+TEST_F(MksetupPacking, IdenticalFilesShareTheirBytes) {
+  // Sources where the paths put them, so that --inspect's description
+  // packs back.
+  const struct {
+    const char* relPath;
+    std::string bytes;
+    int32_t offset;  // expected
+  } files[] = {
+      {"\\a.txt", "same bytes", 0},
+      {"\\b\\a copy.txt", "same bytes", 0},
+      {"\\c.txt", "same bytez", 10},           // the same size, other bytes
+      {"\\empty.txt", "", 20},
+      {"\\d.txt", "same bytes and more", 20},  // begins with the same bytes
+      {"\\b\\empty.txt", "", 20},
+      {"\\e.txt", "same bytes", 0},
+  };
+  std::string description = kTop;
+  for (const auto& f : files) {
+    std::string source = std::string(f.relPath).substr(1);
+    std::replace(source.begin(), source.end(), '\\', '/');
+    Write(source, f.bytes);
+    description += "\n[[Files]]\nRelPath = '" + std::string(f.relPath) + "'\n";
+  }
+  const std::vector<uint8_t> installer = Pack(description);
+  const SetupConfig record = RecordOf(installer);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(record.File(i).offset, files[i].offset) << files[i].relPath;
+    EXPECT_EQ(record.File(i).size, static_cast<int32_t>(files[i].bytes.size())) << files[i].relPath;
+  }
+  const std::vector<uint8_t> payload = PayloadOf(installer);
+  EXPECT_EQ(Text(payload), "same bytessame bytezsame bytes and more");
+  EXPECT_EQ(record.PackChecksum(), ByteSum(payload));
+
+  const Outcome inspected = Run({"--inspect", Out().string()});
+  EXPECT_EQ(inspected.status, kExitOk) << inspected.out;
+  for (const char* line : {"# 2 file entries share the bytes of an earlier one (20 bytes stored once)\n",
+                           "# Files[1]: 10 bytes at offset 0, the bytes of Files[0]\n",
+                           "# Files[5]: 0 bytes at offset 20\n", "# Files[6]: 10 bytes at offset 0, the bytes of Files[0]\n"}) {
+    EXPECT_NE(inspected.out.find(line), std::string::npos) << line << inspected.out;
+  }
+  EXPECT_EQ(Pack(inspected.out), installer) << inspected.out;
+}
+
+TEST_F(MksetupPacking, ProgressShowsOnATerminalOnly) {
+  Write("app.bin", "MZ program");
+  const std::vector<std::string> args = Args(Write("product.toml", kTop + kFile));
+  EXPECT_EQ(Run(args).err, "");
+  const Outcome shown = Run(args, true);
+  EXPECT_EQ(shown.status, kExitOk);
+  EXPECT_NE(shown.err.find("\rmksetup: files 1/1 read (0.0 MB), 0.0 of 0.0 MB compressed, 100 %"), std::string::npos)
+      << shown.err;
+  EXPECT_EQ(shown.err.back(), '\n');
+
+  // A failure's message begins a line of its own.
+  const Outcome failed = Run(Args(Write("product.toml", kTop + kFile + FileAt("\\x.txt", "missing.txt"))), true);
+  EXPECT_EQ(failed.status, kExitError);
+  EXPECT_NE(failed.err.find("files 1/2 read (0.0 MB)\nmksetup: "), std::string::npos) << failed.err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,18 @@ namespace testing_support {
 // The bytes of a u8"..." literal (UTF-8) as a std::string: narrow
 // literals are GBK in this project.
 inline std::string Utf8(std::u8string_view text) { return {text.begin(), text.end()}; }
+
+// Bytes that compress well only when matches reach back a long way (across
+// the blocks of a compressor): a 24 KiB random stretch over and over, a byte
+// in every 100 changed.
+inline std::vector<uint8_t> RepetitiveBytes(size_t size, unsigned seed = 7) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> stretch(24 * 1024);
+  for (uint8_t& b : stretch) b = static_cast<uint8_t>(random());
+  std::vector<uint8_t> data(size);
+  for (size_t i = 0; i < size; ++i) data[i] = i % 100 == 99 ? static_cast<uint8_t>(random()) : stretch[i % stretch.size()];
+  return data;
+}
 
 // A fresh folder below the system's temporary folder, removed with its
 // content when the guard goes.

@@ -290,6 +290,11 @@ ProductDescription ParseDescription(std::string_view toml, const std::string& na
   const std::vector<std::string> paths = ReadFiles(top, d);
   ReadShortcuts(top, d, paths);
   ReadRegValues(top, d);
+  if (const auto compression = top.Utf8("Compression")) {
+    const auto known = CompressionNamed(*compression);
+    if (!known) top.Fail("Compression", Quoted(*compression) + " is not known; it must be \"zlib\" or \"zstd\"");
+    d.compression = *known;
+  }
   top.Finish({"PackChecksum", "FileCount", "ShortcutCount", "RegValueCount"});
   return d;
 }

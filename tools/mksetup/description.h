@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "package/setup_config.h"
+#include "tools/mksetup/compression.h"
 
 namespace setup {
 
@@ -24,6 +25,7 @@ struct ProductDescription {
   // still 0; BuildPackage lays the files out and sets PackChecksum.
   SetupConfig config;
   std::vector<FileSource> sources;  // one per Files entry, in table order
+  Compression compression = Compression::kZlib;  // of SETUPPACK
 };
 
 // Parses and checks a description. `name` names it in messages. Throws
@@ -32,7 +34,8 @@ struct ProductDescription {
 // text that GBK cannot hold or that is too long for its field (128 bytes, a
 // date 8), a table of more than 256 entries, a file path that does not begin
 // with a backslash, climbs out of the install folder or repeats another, a
-// shortcut naming a file that is not packed.
+// shortcut naming a file that is not packed, a Compression that is neither
+// "zlib" nor "zstd".
 ProductDescription ParseDescription(std::string_view toml, const std::string& name);
 
 }  // namespace setup

@@ -93,7 +93,14 @@ std::string DescribeRecord(const SetupConfig& config) {
   for (int i = 0; i < files; ++i) {
     const SetupFileEntry e = config.File(i);
     w.Raw() << "\n[[Files]]\n";
-    w.Raw() << "# Files[" << i << "]: " << e.size << " bytes at offset " << e.offset << "\n";
+    w.Raw() << "# Files[" << i << "]: " << e.size << " bytes at offset " << e.offset;
+    for (int j = 0; j < i && e.size > 0; ++j) {
+      if (config.File(j).offset == e.offset && config.File(j).size == e.size) {
+        w.Raw() << ", the bytes of Files[" << j << "]";
+        break;
+      }
+    }
+    w.Raw() << "\n";
     w.Text("RelPath", e.relPath);
     if (e.entryFlag != 1) w.Number("EntryFlag", e.entryFlag);
     if (e.reserved != 0) w.Number("Reserved", e.reserved);

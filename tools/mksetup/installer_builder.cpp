@@ -11,8 +11,10 @@
 
 #include "base/error.h"
 #include "base/strings.h"
+#include "package/framing.h"
 #include "package/package_builder.h"
 #include "package/resource_names.h"
+#include "tools/mksetup/compression.h"
 #include "tools/mksetup/pe_resources.h"
 #include "tools/mksetup/uninstaller_entry.h"
 
@@ -67,6 +69,7 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
   if (S_ISDIR(info.st_mode)) throw Error("Cannot read " + QuotedPath(path) + ": it is a folder");
   std::vector<uint8_t> bytes;
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
   uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
@@ -97,8 +100,9 @@ void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, un
 }
 
 std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sources, const fs::path& descriptionDir,
-                                              const std::vector<fs::path>& searchDirs) {
+                                              const std::vector<fs::path>& searchDirs, BuildProgress* progress) {
   std::vector<std::vector<uint8_t>> files;
+  uint64_t bytes = 0;
   for (const FileSource& source : sources) {
     const fs::path found = FindSource(source.path, descriptionDir, searchDirs);
     if (found.empty()) {
@@ -109,6 +113,8 @@ std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sou
     } catch (const Error& e) {
       throw Error(source.location + ": " + e.what());
     }
+    bytes += files.back().size();
+    if (progress) progress->FilesRead(files.size(), sources.size(), bytes);
   }
   return files;
 }
@@ -122,7 +128,8 @@ void BuildInstaller(const BuildRequest& request) {
   const std::vector<uint8_t> text = ReadWholeFile(request.description);
   ProductDescription description =
       ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, request.description.string());
-  auto files = ReadSources(description.sources, request.description.parent_path(), request.searchDirs);
+  auto files =
+      ReadSources(description.sources, request.description.parent_path(), request.searchDirs, request.progress);
 
   const std::vector<uint8_t> stub = ReadWholeFile(request.stub);
   struct stat info {};
@@ -138,7 +145,13 @@ void BuildInstaller(const BuildRequest& request) {
         request.uninstaller.empty() ? request.stub.parent_path() / "uninstall.exe" : request.uninstaller;
     AddUninstaller(description.config, files, machine, uninstaller);
   }
-  PackageResources package = BuildPackage(description.config, files);
+  const PackageLayout layout = LayOutPackage(description.config, files);
+  CompressOptions options{request.threads, {}};
+  if (request.progress) {
+    options.progress = [&](uint64_t done) { request.progress->Compressed(done, layout.payload.size()); };
+  }
+  PackageResources package{DeflateFramed(layout.config.bytes()),
+                           CompressFramed(layout.payload, description.compression, options)};
   std::vector<uint8_t> installer;
   try {
     installer = PackInstaller(stub, std::move(package));

@@ -12,6 +12,17 @@
 
 namespace setup {
 
+// What a build has done so far, for a person watching it. Told on the
+// building thread.
+class BuildProgress {
+ public:
+  virtual ~BuildProgress() = default;
+  // `read` of `files` source files read, `bytes` bytes in all.
+  virtual void FilesRead(size_t read, size_t files, uint64_t bytes) = 0;
+  // `done` of the payload's `total` bytes compressed.
+  virtual void Compressed(uint64_t done, uint64_t total) = 0;
+};
+
 struct BuildRequest {
   std::filesystem::path stub;
   std::filesystem::path out;
@@ -22,6 +33,9 @@ struct BuildRequest {
   // The uninstaller packed when the description packs no "\uninstall.exe";
   // empty: "uninstall.exe" beside the stub.
   std::filesystem::path uninstaller;
+  // Threads to compress on; 0: one for each core. The output is the same.
+  unsigned threads = 0;
+  BuildProgress* progress = nullptr;  // optional
 };
 
 // The bytes of each source, in table order. A relative path is looked for
@@ -30,7 +44,8 @@ struct BuildRequest {
 // is missing or cannot be read.
 std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sources,
                                               const std::filesystem::path& descriptionDir,
-                                              const std::vector<std::filesystem::path>& searchDirs);
+                                              const std::vector<std::filesystem::path>& searchDirs,
+                                              BuildProgress* progress = nullptr);
 
 // `stub` with `package` as its SETUPINI and SETUPPACK resources. Throws
 // setup::Error for a stub that is not a PE image that holds together.

@@ -1,7 +1,10 @@
 #include "tools/mksetup/installer_report.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -9,27 +12,61 @@
 #include "package/framing.h"
 #include "package/record_check.h"
 #include "package/setup_config.h"
+#include "tools/mksetup/compression.h"
 #include "tools/mksetup/description_writer.h"
 #include "tools/mksetup/pe_resources.h"
 
 namespace setup {
 namespace {
 
-ByteBuffer InflatedResource(std::span<const uint8_t> installer, const char* name) {
-  const auto framed = FindRcdataResource(installer, name);
+std::vector<uint8_t> Resource(std::span<const uint8_t> installer, const char* name) {
+  auto framed = FindRcdataResource(installer, name);
   if (!framed) throw Error(std::string("The executable has no ") + name + " resource; it is not a packed installer");
+  return std::move(*framed);
+}
+
+// `decode`: InflateFramed for the record, which is always zlib;
+// DecodeFramed for the payload, which may be zstd too.
+ByteBuffer Inflated(const std::vector<uint8_t>& framed, const char* name,
+                    ByteBuffer (*decode)(std::span<const uint8_t>)) {
   try {
-    return InflateFramed(*framed);
+    return decode(framed);
   } catch (const Error& e) {
     throw Error(std::string(name) + ": " + e.what());
   }
 }
 
+Compression CompressionOf(const std::vector<uint8_t>& framed) {
+  const bool zstd = framed.size() >= 8 && std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4);
+  return zstd ? Compression::kZstd : Compression::kZlib;
+}
+
+// A comment line on the entries that share the bytes of an earlier one
+// (the same Offset and Size); nothing when none does.
+std::string SharedBytesLine(const SetupConfig& config) {
+  std::set<std::pair<int32_t, int32_t>> stretches;
+  int shared = 0;
+  uint64_t bytes = 0;
+  for (int i = 0; i < EntriesInUse(config.FileCount()); ++i) {
+    const SetupFileEntry e = config.File(i);
+    if (e.size > 0 && !stretches.insert({e.offset, e.size}).second) {
+      ++shared;
+      bytes += static_cast<uint64_t>(e.size);
+    }
+  }
+  if (shared == 0) return {};
+  return "# " + std::to_string(shared) + " file entries share the bytes of an earlier one (" + std::to_string(bytes) +
+         " bytes stored once)\n";
+}
+
 }  // namespace
 
 InstallerReport ReportInstaller(std::span<const uint8_t> installer) {
-  const ByteBuffer record = InflatedResource(installer, "SETUPINI");
-  const ByteBuffer payload = InflatedResource(installer, "SETUPPACK");
+  const std::vector<uint8_t> framedRecord = Resource(installer, "SETUPINI");
+  const ByteBuffer record = Inflated(framedRecord, "SETUPINI", InflateFramed);
+  const std::vector<uint8_t> framedPayload = Resource(installer, "SETUPPACK");
+  const ByteBuffer payload = Inflated(framedPayload, "SETUPPACK", DecodeFramed);
+  const Compression compression = CompressionOf(framedPayload);
   SetupConfig config;
   std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
 
@@ -45,8 +82,13 @@ InstallerReport ReportInstaller(std::span<const uint8_t> installer) {
   out << "# SETUPPACK: " << payload.size() << " bytes, byte sum " << sum << "; PackChecksum " << config.PackChecksum()
       << (matches ? ": matches\n" : ": DOES NOT MATCH\n");
   const std::vector<std::string> problems = FindRecordProblems(config, payload.size());
+  out << "# Stored: SETUPINI " << framedRecord.size() << " bytes, SETUPPACK " << framedPayload.size()
+      << " bytes (" << CompressionName(compression) << ")\n";
+  out << SharedBytesLine(config);
   for (const std::string& problem : problems) out << "# Problem: " << problem << "\n";
-  out << "\n" << DescribeRecord(config);
+  out << "\n";
+  if (compression != Compression::kZlib) out << "Compression = \"" << CompressionName(compression) << "\"\n";
+  out << DescribeRecord(config);
 
   report.text = out.str();
   report.sound = whole && matches && problems.empty();

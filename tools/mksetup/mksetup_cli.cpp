@@ -1,5 +1,7 @@
 #include "tools/mksetup/mksetup_cli.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -11,14 +13,16 @@ namespace setup {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: mksetup --stub STUB --out OUT [--search-dir DIR]... [--uninstaller PATH] DESCRIPTION\n"
+    "Usage: mksetup --stub STUB --out OUT [--search-dir DIR]... [--uninstaller PATH]\n"
+    "                [--threads N] DESCRIPTION\n"
     "       mksetup --inspect INSTALLER\n"
     "\n"
     "Packs the product that DESCRIPTION (TOML, UTF-8) describes into a copy of\n"
     "the installer STUB, written to OUT. Source files are looked for in the\n"
     "description's folder, then in each DIR. A description that packs no\n"
     "\\uninstall.exe gets the uninstaller PATH (default: uninstall.exe beside\n"
-    "STUB, which must be of the stub's machine type) as its last file.\n"
+    "STUB, which must be of the stub's machine type) as its last file. The payload is compressed on N\n"
+    "threads (default: one for each core); the output is the same for any N.\n"
     "--inspect prints the package of INSTALLER as a description and whether its\n"
     "payload matches the checksum (exit status 3 when it does not, or when the\n"
     "record has problems).\n";
@@ -26,6 +30,7 @@ constexpr char kUsage[] =
 struct Options {
   std::optional<std::string> stub, out, inspect, description, uninstaller;
   std::vector<std::string> searchDirs;
+  unsigned threads = 0;
   bool help = false;
 };
 
@@ -54,6 +59,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
       once(o.uninstaller);
     } else if (arg == "--search-dir") {
       o.searchDirs.push_back(value());
+    } else if (arg == "--threads") {
+      const std::string n = value();
+      if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) == 0) {
+        throw Error("--threads needs a number from 1 to 9999, not \"" + n + "\"");
+      }
+      o.threads = static_cast<unsigned>(std::stoi(n));
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw Error("unknown option " + arg);
     } else if (o.description) {
@@ -64,7 +75,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   if (o.help) return o;
   if (o.inspect) {
-    if (o.stub || o.out || o.description || o.uninstaller || !o.searchDirs.empty()) {
+    if (o.stub || o.out || o.description || o.uninstaller || o.threads || !o.searchDirs.empty()) {
       throw Error("--inspect takes no other argument");
     }
   } else if (!o.stub || !o.out || !o.description) {
@@ -72,6 +83,54 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   return o;
 }
+
+// A line on the terminal that says how far packing has come, redrawn at
+// most ten times a second, and always in its final state.
+class ProgressLine : public BuildProgress {
+ public:
+  explicit ProgressLine(std::ostream& out) : out_(out) {}
+
+  void FilesRead(size_t read, size_t files, uint64_t bytes) override {
+    files_ = "files " + std::to_string(read) + "/" + std::to_string(files) + " read (" + Megabytes(bytes) + " MB)";
+    Draw(read == files);
+  }
+  void Compressed(uint64_t done, uint64_t total) override {
+    const uint64_t percent = total ? done * 100 / total : 100;
+    compressed_ = ", " + Megabytes(done) + " of " + Megabytes(total) + " MB compressed, " + std::to_string(percent) + " %";
+    Draw(done == total);
+  }
+  // Ends the line, so that what follows starts on a line of its own.
+  void End() {
+    if (drawn_ == 0) return;
+    if (behind_) Draw(true);
+    out_ << "\n" << std::flush;
+    drawn_ = 0;
+  }
+
+ private:
+  static std::string Megabytes(uint64_t bytes) {
+    const uint64_t tenths = (bytes + 50000) / 100000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  }
+  void Draw(bool always) {
+    const auto now = std::chrono::steady_clock::now();
+    behind_ = !always && drawn_ != 0 && now - last_ < std::chrono::milliseconds(100);
+    if (behind_) return;
+    last_ = now;
+    std::string line = "\rmksetup: " + files_ + compressed_;
+    // Blanks over what a longer line before left.
+    const size_t width = line.size();
+    if (width < drawn_) line.append(drawn_ - width, ' ');
+    out_ << line << std::flush;
+    drawn_ = std::max(width, drawn_);
+  }
+
+  std::ostream& out_;
+  std::string files_, compressed_;
+  size_t drawn_ = 0;     // the longest line drawn, 0 before the first
+  bool behind_ = false;  // the last state is not drawn yet
+  std::chrono::steady_clock::time_point last_;
+};
 
 int Inspect(const std::string& installer, std::ostream& out, std::ostream& err) {
   InstallerReport report;
@@ -88,7 +147,7 @@ int Inspect(const std::string& installer, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
-int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
   Options options;
   try {
     options = ParseOptions(args);
@@ -100,13 +159,17 @@ int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ost
     out << kUsage;
     return kExitOk;
   }
+  ProgressLine progress(err);
   try {
     if (options.inspect) return Inspect(*options.inspect, out, err);
-    BuildRequest request{*options.stub, *options.out, *options.description, {}, options.uninstaller.value_or("")};
+    BuildRequest request{*options.stub, *options.out, *options.description, {}, options.uninstaller.value_or(""),
+                         options.threads, errIsTerminal ? &progress : nullptr};
     for (const std::string& dir : options.searchDirs) request.searchDirs.emplace_back(dir);
     BuildInstaller(request);
+    progress.End();
     return kExitOk;
   } catch (const std::exception& e) {
+    progress.End();
     err << "mksetup: " << e.what() << "\n";
     return kExitError;
   }

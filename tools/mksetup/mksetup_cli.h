@@ -12,7 +12,8 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitDamaged = 3;    // --inspect: checksum mismatch or record problems
 
 // Runs mksetup with `args` (without the program name). The description
-// printed by --inspect goes to `out`; messages go to `err`.
-int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// printed by --inspect goes to `out`; messages go to `err`, and so does a
+// line of progress while packing when `errIsTerminal`.
+int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
 }  // namespace setup

@@ -1,0 +1,25 @@
+# Sourced by the benchmarks: the products they pack and load, made of real
+# files of this machine, so that every benchmark measures the same bytes.
+#
+#   product_list small-files LIST   the 256 largest files of /usr/lib and
+#                                   /usr/share of at most 512 KiB each
+#   product_list large-files LIST   the largest files of any size, largest
+#                                   first, each taken while the total stays
+#                                   within 100 MiB, 256 files at most
+#
+# LIST receives one path a line, largest first (ties in path order); it is
+# made once and kept. Only paths of printable ASCII without quotes, which
+# every packer's script (a description, an NSIS script) quotes simply.
+product_list() {
+  local name=$1 list=$2
+  [ -s "$list" ] && return
+  mkdir -p "$(dirname "$list")"
+  local all
+  all=$(find /usr/lib /usr/share -xdev -type f -readable -printf '%s %p\n' 2>/dev/null |
+    LC_ALL=C grep -v '^[0-9]* .*[^ -~]' | LC_ALL=C grep -v "^[0-9]* .*[\\'\"\`\$\\\\]" | LC_ALL=C sort -k1,1nr -k2,2)
+  case $name in
+    small-files) echo "$all" | awk 'n < 256 && $1 <= 512 * 1024 { n++; print }' ;;
+    large-files) echo "$all" | awk -v limit=$((100 * 1024 * 1024)) 'n < 256 && total + $1 <= limit { total += $1; n++; print }' ;;
+    *) echo "unknown product: $name" >&2; return 1 ;;
+  esac | sed 's/^[0-9]* //' > "$list"
+}

@@ -1,0 +1,285 @@
+#include "tools/mksetup/compression.h"
+
+#include <sched.h>
+#include <zlib.h>
+// For ZSTD_getFrameProgression, which the shared library exports too; its
+// structure has stayed the same since zstd 1.3.
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/bytes.h"
+#include "base/error.h"
+
+namespace setup {
+namespace {
+
+constexpr size_t kSizeField = 4;
+constexpr size_t kDeflateWindow = 32 * 1024;
+constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};  // deflate, 32 KiB window, level 9
+// zlib ends a deflate block only when its buffer of 16 K symbols is full,
+// which for input that compresses well can be a few hundred KiB of mixed
+// content under one set of Huffman codes. So the input goes to zlib in
+// pieces of kSplit bytes, and a block ends before a piece whose bytes would
+// take kCutBits fewer with codes of their own than with the block's (about
+// what a new block's code tables cost). On the files of a real product this
+// makes the stream about 1 % smaller.
+constexpr size_t kSplit = 8 * 1024;
+constexpr double kCutBits = 2048;
+
+// zstd's strongest settings with a 128 MiB window, as `zstd --ultra -22
+// --long=27` takes them.
+constexpr int kZstdLevel = 22;
+constexpr int kZstdWindowLog = 27;
+// Input handed to zstd at a time, so that progress can be told meanwhile.
+constexpr size_t kZstdFeed = 1024 * 1024;
+
+using ByteCounts = std::array<uint32_t, 256>;
+
+// Bits to code bytes of these counts with codes fitted to them.
+double CodedBits(const ByteCounts& counts) {
+  double total = 0;
+  for (const uint32_t c : counts) total += c;
+  double bits = 0;
+  for (const uint32_t c : counts) {
+    if (c) bits -= c * std::log2(c / total);
+  }
+  return bits;
+}
+
+// How many bits fewer the bytes counted in `a` and in `b` take with codes of
+// their own than together.
+double CodedApartGain(const ByteCounts& a, const ByteCounts& b) {
+  ByteCounts both;
+  for (size_t c = 0; c < 256; ++c) both[c] = a[c] + b[c];
+  return CodedBits(both) - CodedBits(a) - CodedBits(b);
+}
+
+// A raw deflater at level 9, used for one block after another.
+class BlockDeflater {
+ public:
+  BlockDeflater() {
+    if (deflateInit2(&z_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw Error("Compression failed: zlib cannot be initialised");
+    }
+  }
+  BlockDeflater(const BlockDeflater&) = delete;
+  BlockDeflater& operator=(const BlockDeflater&) = delete;
+  ~BlockDeflater() { deflateEnd(&z_); }
+
+  // `block` as deflate blocks that end on a byte boundary, the last one
+  // marked final when `last`; matches may reach into `primer`, the input
+  // just before the block.
+  std::vector<uint8_t> Compress(std::span<const uint8_t> primer, std::span<const uint8_t> block, bool last) {
+    deflateReset(&z_);
+    if (!primer.empty() && deflateSetDictionary(&z_, primer.data(), static_cast<uInt>(primer.size())) != Z_OK) {
+      throw Error("Compression failed: zlib refuses the preceding bytes");
+    }
+    // Each piece may add a few bytes to the bound: the end of a deflate
+    // block, and after the last an empty stored block.
+    std::vector<uint8_t> out(deflateBound(&z_, static_cast<uLong>(block.size())) + 8 * (block.size() / kSplit) + 16);
+    ByteCounts blockCounts{};
+    size_t at = 0;
+    do {
+      const size_t piece = std::min(kSplit, block.size() - at);
+      ByteCounts pieceCounts{};
+      for (size_t i = at; i < at + piece; ++i) ++pieceCounts[block[i]];
+      if (at > 0 && CodedApartGain(blockCounts, pieceCounts) > kCutBits) {
+        Deflate(out, Z_BLOCK);
+        blockCounts = {};
+      }
+      for (size_t c = 0; c < 256; ++c) blockCounts[c] += pieceCounts[c];
+      z_.next_in = const_cast<Bytef*>(block.data() + at);
+      z_.avail_in = static_cast<uInt>(piece);
+      at += piece;
+      Deflate(out, at < block.size() ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+    } while (at < block.size());
+    out.resize(z_.total_out);
+    return out;
+  }
+
+ private:
+  // Runs deflate with `flush` until it has taken all input and written all
+  // it owes, growing `out` when it runs out of room.
+  void Deflate(std::vector<uint8_t>& out, int flush) {
+    for (;;) {
+      z_.next_out = out.data() + z_.total_out;
+      z_.avail_out = static_cast<uInt>(out.size() - z_.total_out);
+      const int rc = deflate(&z_, flush);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+        throw Error("Compression failed (zlib error " + std::to_string(rc) + ")");
+      }
+      const bool done = flush == Z_FINISH ? rc == Z_STREAM_END : (z_.avail_in == 0 && z_.avail_out != 0);
+      if (done) return;
+      out.resize(out.size() * 2);
+    }
+  }
+
+  z_stream z_{};
+};
+
+// Runs `work(i)` for i = 0 .. count-1 on `threads` threads, and `collect(i)`
+// on the calling thread for each i in order as soon as work(i) is done. The
+// first error of either is thrown once every thread has ended.
+void RunInOrder(size_t count, unsigned threads, const std::function<void(size_t)>& work,
+                const std::function<void(size_t)>& collect) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<char> done(count, 0);
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  const auto fail = [&](std::exception_ptr error) {
+    std::lock_guard lock(mutex);
+    if (!failure) failure = error;
+    next = count;  // no new work
+  };
+
+  std::vector<std::thread> pool;
+  const auto joinAll = [&] {
+    for (std::thread& t : pool) t.join();
+  };
+  try {
+    for (unsigned t = 0; t < std::max(1u, threads); ++t) {
+      pool.emplace_back([&] {
+        for (size_t i; (i = next++) < count;) {
+          try {
+            work(i);
+          } catch (...) {
+            fail(std::current_exception());
+          }
+          std::lock_guard lock(mutex);
+          done[i] = 1;
+          finished.notify_all();
+        }
+      });
+    }
+    for (size_t i = 0; i < count; ++i) {
+      {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done[i] || failure; });
+        if (failure) break;
+      }
+      collect(i);
+    }
+  } catch (...) {
+    fail(std::current_exception());
+  }
+  joinAll();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void CheckZstd(size_t rc, const char* what) {
+  if (ZSTD_isError(rc)) throw Error(std::string("Compression failed: zstd ") + what + ": " + ZSTD_getErrorName(rc));
+}
+
+struct FreeZstd {
+  void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+};
+
+}  // namespace
+
+std::string_view CompressionName(Compression compression) {
+  return compression == Compression::kZstd ? "zstd" : "zlib";
+}
+
+std::optional<Compression> CompressionNamed(std::string_view name) {
+  for (const Compression c : {Compression::kZlib, Compression::kZstd}) {
+    if (name == CompressionName(c)) return c;
+  }
+  return std::nullopt;
+}
+
+unsigned ThreadCount(unsigned threads) {
+  if (threads != 0) return threads;
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::vector<uint8_t> ZlibStreamInBlocks(std::span<const uint8_t> data, const CompressOptions& options) {
+  const size_t count = std::max<size_t>(1, (data.size() + kZlibBlockSize - 1) / kZlibBlockSize);
+  const auto blockAt = [&](size_t i) { return data.subspan(i * kZlibBlockSize, std::min(kZlibBlockSize, data.size() - i * kZlibBlockSize)); };
+  std::vector<std::vector<uint8_t>> blocks(count);
+  std::vector<uLong> checks(count);
+
+  std::vector<uint8_t> out(kZlibHeader, kZlibHeader + 2);
+  uLong adler = adler32(0, nullptr, 0);
+  const auto work = [&](size_t i) {
+    thread_local std::unique_ptr<BlockDeflater> deflater;
+    if (!deflater) deflater = std::make_unique<BlockDeflater>();
+    const size_t start = i * kZlibBlockSize;
+    const size_t primed = std::min(start, kDeflateWindow);
+    const auto block = blockAt(i);
+    blocks[i] = deflater->Compress(data.subspan(start - primed, primed), block, i + 1 == count);
+    checks[i] = adler32(adler32(0, nullptr, 0), block.data(), static_cast<uInt>(block.size()));
+  };
+  const auto collect = [&](size_t i) {
+    out.insert(out.end(), blocks[i].begin(), blocks[i].end());
+    std::vector<uint8_t>().swap(blocks[i]);
+    adler = adler32_combine(adler, checks[i], static_cast<z_off_t>(blockAt(i).size()));
+    if (options.progress) options.progress(i * kZlibBlockSize + blockAt(i).size());
+  };
+  RunInOrder(count, std::min<size_t>(ThreadCount(options.threads), count), work, collect);
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(adler >> shift));
+  return out;
+}
+
+std::vector<uint8_t> ZstdFrame(std::span<const uint8_t> data, const CompressOptions& options) {
+  const std::unique_ptr<ZSTD_CCtx, FreeZstd> owner(ZSTD_createCCtx());
+  ZSTD_CCtx* cctx = owner.get();
+  if (!cctx) throw Error("Compression failed: zstd cannot be initialised");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kZstdLevel), "level");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, kZstdWindowLog), "window");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_enableLongDistanceMatching, 1), "long-distance matching");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1), "checksum");
+  // Always the multi-threaded mode, even with one worker: its output does
+  // not depend on the number of workers, but differs from the single-
+  // threaded mode's.
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, static_cast<int>(ThreadCount(options.threads))), "threads");
+  CheckZstd(ZSTD_CCtx_setPledgedSrcSize(cctx, data.size()), "size");
+
+  std::vector<uint8_t> out(ZSTD_compressBound(data.size()));
+  ZSTD_outBuffer output{out.data(), out.size(), 0};
+  size_t fed = 0;
+  for (;;) {
+    const size_t chunk = std::min(kZstdFeed, data.size() - fed);
+    const bool last = fed + chunk == data.size();
+    ZSTD_inBuffer input{data.data() + fed, chunk, 0};
+    size_t left;
+    do {
+      left = ZSTD_compressStream2(cctx, &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
+      CheckZstd(left, "compression");
+      if (options.progress) options.progress(ZSTD_getFrameProgression(cctx).consumed);
+    } while (last ? left != 0 : input.pos < input.size);
+    fed += chunk;
+    if (last) break;
+  }
+  out.resize(output.pos);
+  return out;
+}
+
+std::vector<uint8_t> CompressFramed(std::span<const uint8_t> data, Compression compression,
+                                    const CompressOptions& options) {
+  if (data.size() > std::numeric_limits<uint32_t>::max()) throw Error("A package block holds at most 4 GiB");
+  std::vector<uint8_t> body = compression == Compression::kZstd ? ZstdFrame(data, options) : ZlibStreamInBlocks(data, options);
+  std::vector<uint8_t> out(kSizeField);
+  out.reserve(kSizeField + body.size());
+  WriteInt32LE(out, 0, static_cast<int32_t>(static_cast<uint32_t>(data.size())));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+}  // namespace setup
