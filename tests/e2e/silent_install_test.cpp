@@ -249,6 +249,9 @@ TEST_F(SilentInstall, ExitStatuses) {
        L"/S /D=C:\\blocker\\sub", 1, L"folder refused: 提示：创建子文件夹失败！", L""},
       {"a folder too long for the record", {}, demo, L"/S /D=C:\\" + std::wstring(130, L'a'), 1,
        L"folder refused: longer than 128 bytes", L""},
+      // Korean letters have no place in the code page the installation
+      // records its folder in: no folder of question marks instead.
+      {"a folder the record cannot hold", {}, demo, L"/S /D=C:\\한국", 1, L"folder refused: \"C:\\한국\" holds characters", L""},
       {"a damaged package", {}, damaged, L"/S", 3, L"the package failed its check (damaged)", L""},
       {"a log that cannot be made", {}, demo, L"/S /LOG=\"C:\\no such folder\\x.log\"", 3, L"", L""},
       // Installations.
