@@ -44,6 +44,16 @@ class SilentLog {
 std::string Utf8(const std::string& gbk) { return win::Utf8FromGbk(gbk); }
 std::string Utf8(const std::wstring& wide) { return win::Utf8FromWide(wide); }
 
+// A notice's text on one line of the log.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (char c : TrimFolderText(text)) {
+    if (c == '\n') continue;
+    line += c == '\r' ? ' ' : c;
+  }
+  return line;
+}
+
 // The engine's view without a window: the notices are not shown, every item
 // goes into the log, and the files not written are counted.
 class SilentView : public InstallView {
@@ -137,7 +147,7 @@ bool PrepareFolder(SetupConfig& c, const std::optional<std::string>& given, Sile
   folder = TrimFolderText(folder);
   log.Line("folder: " + Utf8(folder));
   if (const FolderTextVerdict verdict = JudgeFolderText(folder); verdict != FolderTextVerdict::kAcceptable) {
-    log.Line("folder refused: " + Utf8(TrimFolderText(FolderRefusalMessage(verdict))));
+    log.Line("folder refused: " + Utf8(OneLine(FolderRefusalMessage(verdict))));
     return false;
   }
   // The record keeps 128 bytes of it; a longer folder would be created in
@@ -147,7 +157,7 @@ bool PrepareFolder(SetupConfig& c, const std::optional<std::string>& given, Sile
     return false;
   }
   if (!FolderExists(folder) && !CreateFolderChain(folder)) {
-    log.Line("folder refused: " + Utf8(TrimFolderText(kFolderNotCreatedMessage)));
+    log.Line("folder refused: " + Utf8(OneLine(kFolderNotCreatedMessage)));
     return false;
   }
   c.SetText(field::kInstallFolder, folder);
