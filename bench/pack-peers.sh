@@ -11,7 +11,8 @@
 # compresses: the files in table order, identical files once) with the same
 # cores, and the zlib stream's size against zlib's in one piece.
 #
-#   bench/pack-peers.sh [rounds]     (default 3)
+#   bench/pack-peers.sh [rounds] [product...]
+#                          (default 3 rounds, both products)
 #
 # Times are medians of the rounds; in each round every packer runs once, in
 # turn, so that all meet the same load on a shared machine. Sizes do not
@@ -25,6 +26,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
+shift $(( $# > 0 ? 1 : 0 ))
+products=(small-files large-files)
+[ $# -eq 0 ] || products=("$@")
 root=$PWD
 out=$root/build/bench/peers
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -183,6 +187,6 @@ bench_product() {
 }
 
 echo "mksetup against makensis, pigz and zstd; $rounds rounds; $cores cores; load now: $(cut -d' ' -f1-3 /proc/loadavg)"
-for product in small-files large-files; do bench_product "$product"; done
+for product in "${products[@]}"; do bench_product "$product"; done
 echo
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg); installers in ${out#"$root"/}/<product>/"
