@@ -13,6 +13,7 @@
 #include "shell/shortcuts_win.h"
 #include "win/files.h"
 #include "win/registry.h"
+#include "win/system_error.h"
 #include "win/text.h"
 
 namespace setup {
@@ -24,8 +25,14 @@ constexpr REGSAM kRegistryAccess = GENERIC_READ | KEY_SET_VALUE;
 // wildcard name, or a folder chain that cannot be created).
 bool InstallFile(const InstallInputs& in, const SetupFileEntry& entry, InstallView& view) {
   const std::string target = in.config.InstallFolder() + entry.relPath;
-  if (target.find("*.") != std::string::npos) return false;
-  if (!CreateFolderChain(FolderOfPath(target))) return false;
+  if (target.find("*.") != std::string::npos) {
+    view.FileSkipped(target);
+    return false;
+  }
+  if (!CreateFolderChain(FolderOfPath(target))) {
+    view.FileFailed(target, win::SystemMessage(GetLastError()), false);
+    return false;
+  }
   view.ShowFileName(ShortenPath(target, 40));
   try {
     // An entry reaching outside the payload belongs to a damaged package
@@ -33,9 +40,12 @@ bool InstallFile(const InstallInputs& in, const SetupFileEntry& entry, InstallVi
     if (!FileEntryFits(entry, in.payload.size())) throw Error("outside the package");
     win::WriteWholeFile(win::WideFromGbk(target),
                         in.payload.subspan(static_cast<size_t>(entry.offset), static_cast<size_t>(entry.size)));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    view.FileFailed(target, win::ErrorText(e), true);
     view.ReportFileError(kFileErrorText + target);
+    return true;
   }
+  view.FileWritten(target);
   return true;
 }
 
@@ -58,23 +68,51 @@ int32_t EstimatedSizeKiB(const SetupConfig& c) {
   return static_cast<int32_t>(std::min<uint64_t>((bytes + 1023) / 1024, INT32_MAX));
 }
 
-void WriteProductKeys(const SetupConfig& c) {
-  win::Registry registry(HKEY_LOCAL_MACHINE, kRegistryAccess);
+std::string RootName(HKEY root) { return root == HKEY_CURRENT_USER ? "HKCU" : "HKLM"; }
+
+// The registry accessor of the product's keys, telling the view each value
+// it writes.
+class ReportedKeys {
+ public:
+  explicit ReportedKeys(InstallView& view) : view_(view), registry_(HKEY_LOCAL_MACHINE, kRegistryAccess) {}
+  void Open(const std::string& path) {
+    registry_.OpenKeyOrThrow(path, true);
+    key_ = RootName(HKEY_LOCAL_MACHINE) + path;
+  }
+  void WriteString(std::string_view name, std::string_view value) {
+    registry_.WriteString(name, value);
+    view_.ValueWritten(key_, std::string(name), std::string(value));
+  }
+  void WriteInteger(std::string_view name, int32_t value) {
+    registry_.WriteInteger(name, value);
+    view_.ValueWritten(key_, std::string(name), std::to_string(value));
+  }
+  void WriteBool(std::string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
+  void CloseKey() { registry_.CloseKey(); }
+
+ private:
+  InstallView& view_;
+  win::Registry registry_;
+  std::string key_;
+};
+
+void WriteProductKeys(const SetupConfig& c, InstallView& view) {
+  ReportedKeys registry(view);
   // A key that cannot be opened or created ends the run with the reason of
   // the open, before any of its values.
-  registry.OpenKeyOrThrow(VendorKeyPath(c), true);
+  registry.Open(VendorKeyPath(c));
   registry.WriteString("Site", c.Text(field::kWebSite));
   registry.WriteString("Author", c.Text(field::kAuthorName));
   registry.CloseKey();
 
-  registry.OpenKeyOrThrow(ProductKeyPath(c), true);
+  registry.Open(ProductKeyPath(c));
   registry.WriteBool(product_value::kInstalled, true);
   registry.WriteString(product_value::kVersion, c.Text(field::kVersionText));
   registry.WriteString(product_value::kFolder, c.InstallFolder());
   registry.WriteString(product_value::kDate, c.Text(field::kInstallDate));
   registry.CloseKey();
 
-  registry.OpenKeyOrThrow(UninstallKeyPath(c), true);
+  registry.Open(UninstallKeyPath(c));
   registry.WriteString("DisplayName", c.ProductName());
   // Quoted, so that a folder with blanks ("C:\Program Files\...") cannot
   // make the system run a different program.
@@ -96,25 +134,44 @@ void WriteProductKeys(const SetupConfig& c) {
 
 // Each extra value is written from its own root into its own key, which is
 // closed after it; a value that fails is dropped.
-void WriteExtraValues(const SetupConfig& c) {
+void WriteExtraValues(const SetupConfig& c, InstallView& view) {
   const int count = EntriesInUse(c.RegValueCount());
   for (int i = 0; i < count; ++i) {
     const SetupRegValueEntry e = c.RegValue(i);
+    const HKEY root = e.useCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    const std::string key = RootName(root) + (e.keyPath.starts_with('\\') ? "" : "\\") + e.keyPath;
+    const bool named = e.kind <= 2;
+    const std::string name = named ? e.valueName : "";
     try {
-      win::Registry registry(e.useCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kRegistryAccess);
-      if (registry.OpenKey(e.keyPath, true) != ERROR_SUCCESS) continue;
+      win::Registry registry(root, kRegistryAccess);
+      if (const LSTATUS status = registry.OpenKey(e.keyPath, true); status != ERROR_SUCCESS) {
+        view.ValueFailed(key, name, win::SystemMessage(static_cast<DWORD>(status)));
+        continue;
+      }
+      std::string data;
       switch (e.kind) {
-        case 0: registry.WriteBool(e.valueName, e.boolValue != 0); break;
-        case 1: registry.WriteString(e.valueName, e.stringValue); break;
-        case 2: registry.WriteInteger(e.valueName, e.intValue); break;
+        case 0:
+          registry.WriteBool(e.valueName, e.boolValue != 0);
+          data = e.boolValue != 0 ? "1" : "0";
+          break;
+        case 1:
+          registry.WriteString(e.valueName, e.stringValue);
+          data = e.stringValue;
+          break;
+        case 2:
+          registry.WriteInteger(e.valueName, e.intValue);
+          data = std::to_string(e.intValue);
+          break;
         default: break;  // the key alone
       }
-    } catch (const std::exception&) {
+      view.ValueWritten(key, name, data);
+    } catch (const std::exception& error) {
+      view.ValueFailed(key, name, win::ErrorText(error));
     }
   }
 }
 
-void CreateShortcuts(const SetupConfig& c) {
+void CreateShortcuts(const SetupConfig& c, InstallView& view) {
   const std::string folder = c.InstallFolder();
   const std::string group = c.ProductName();
   const int files = EntriesInUse(c.FileCount());
@@ -123,10 +180,11 @@ void CreateShortcuts(const SetupConfig& c) {
     const SetupShortcutEntry s = c.Shortcut(i);
     if (s.fileIndex < 0 || s.fileIndex >= files) continue;  // only in a damaged package
     const std::string target = folder + c.File(s.fileIndex).relPath;
-    if (s.place != 0) CreateProgramsShortcut(group, target, s.caption, s.arguments);
-    if (s.place != 1) CreateDesktopShortcut(target, s.caption, s.arguments);
+    if (s.place != 0) view.ShortcutWritten(CreateProgramsShortcut(group, target, s.caption, s.arguments), target);
+    if (s.place != 1) view.ShortcutWritten(CreateDesktopShortcut(target, s.caption, s.arguments), target);
   }
-  CreateProgramsShortcut(group, folder + kUninstallerRelPath, "卸载" + group, "");
+  const std::string uninstaller = folder + kUninstallerRelPath;
+  view.ShortcutWritten(CreateProgramsShortcut(group, uninstaller, "卸载" + group, ""), uninstaller);
 }
 
 }  // namespace
@@ -142,15 +200,17 @@ void InstallFiles(const InstallInputs& in, InstallView& view) {
 void InstallProduct(const InstallInputs& in, InstallView& view) {
   view.SetWorkText("正在复制文件...");
   InstallFiles(in, view);
-  win::WriteWholeFile(win::WideFromGbk(in.config.InstallFolder() + "\\" + kInstalledRecordName), in.framedRecord);
+  const std::string record = in.config.InstallFolder() + "\\" + kInstalledRecordName;
+  win::WriteWholeFile(win::WideFromGbk(record), in.framedRecord);
+  view.FileWritten(record);
 
   view.SetWorkText("正在注册相关信息...");
   view.HideFileName();
-  WriteProductKeys(in.config);
-  WriteExtraValues(in.config);
+  WriteProductKeys(in.config, view);
+  WriteExtraValues(in.config, view);
 
   view.SetWorkText("正在创建快捷方式...");
-  CreateShortcuts(in.config);
+  CreateShortcuts(in.config, view);
 }
 
 }  // namespace setup

@@ -28,6 +28,22 @@ class InstallView {
   // The file loop is over: whatever the view has not shown yet goes on the
   // screen now.
   virtual void FilesDone() {}
+
+  // What the run did, item by item, for a view that keeps a record of it
+  // (the window keeps none). Paths and texts are GBK; a reason is the
+  // error's text as the user would read it.
+  virtual void FileWritten(const std::string& /*path*/) {}
+  // A file entry whose name holds a wildcard: skipped by design.
+  virtual void FileSkipped(const std::string& /*path*/) {}
+  // A file not written: its notice follows when `noticed` (the folder chain
+  // that cannot be made has none).
+  virtual void FileFailed(const std::string& /*path*/, const std::wstring& /*reason*/, bool /*noticed*/) {}
+  // A registry value written (`name` empty: a key made without a value),
+  // or an extra value dropped with its reason. `key` starts with its root.
+  virtual void ValueWritten(const std::string& /*key*/, const std::string& /*name*/, const std::string& /*data*/) {}
+  virtual void ValueFailed(const std::string& /*key*/, const std::string& /*name*/, const std::wstring& /*reason*/) {}
+  // A shortcut file saved (`path` empty: the system did not save it).
+  virtual void ShortcutWritten(const std::string& /*path*/, const std::string& /*target*/) {}
 };
 
 struct InstallInputs {

@@ -33,11 +33,11 @@ void Check(HRESULT result, std::string_view what) {
 std::string GetDesktopFolder() { return ShellFolder("Desktop"); }
 std::string GetProgramsFolder() { return ShellFolder("Programs"); }
 
-void CreateShortcutFile(std::string_view target, std::string_view caption, std::string_view folder,
-                        std::string_view arguments) {
+std::string CreateShortcutFile(std::string_view target, std::string_view caption, std::string_view folder,
+                               std::string_view arguments) {
   // Nested inside the thread's apartment: normally S_FALSE, balanced below.
   const win::ComInit com;
-  if (!com.ok()) return;
+  if (!com.ok()) return {};
 
   // Declared after the COM guard, so released before CoUninitialize.
   win::ComPtr<IUnknown> object;
@@ -58,19 +58,20 @@ void CreateShortcutFile(std::string_view target, std::string_view caption, std::
   Check(object->QueryInterface(IID_IPersistFile, file.put_void()), "The shell link object has no IPersistFile");
   const std::string fileName = std::string(folder) + "\\" + std::string(caption) + ".lnk";
   // FALSE: the link object does not adopt the name as its current file.
-  file->Save(win::WideFromGbk(fileName).c_str(), FALSE);
+  if (FAILED(file->Save(win::WideFromGbk(fileName).c_str(), FALSE))) return {};
+  return fileName;
 }
 
-void CreateDesktopShortcut(std::string_view target, std::string_view caption, std::string_view arguments) {
+std::string CreateDesktopShortcut(std::string_view target, std::string_view caption, std::string_view arguments) {
   const std::string desktop = GetDesktopFolder();
-  if (desktop.empty() || !FolderExists(desktop)) return;
-  CreateShortcutFile(target, caption, desktop, arguments);
+  if (desktop.empty() || !FolderExists(desktop)) return {};
+  return CreateShortcutFile(target, caption, desktop, arguments);
 }
 
-void CreateProgramsShortcut(std::string_view group, std::string_view target, std::string_view caption,
-                            std::string_view arguments) {
+std::string CreateProgramsShortcut(std::string_view group, std::string_view target, std::string_view caption,
+                                   std::string_view arguments) {
   const std::string programs = GetProgramsFolder();
-  if (programs.empty() || !FolderExists(programs)) return;
+  if (programs.empty() || !FolderExists(programs)) return {};
 
   // The group is created and entered relative to the Programs folder; its
   // creation fails harmlessly when it exists already.
@@ -83,7 +84,7 @@ void CreateProgramsShortcut(std::string_view group, std::string_view target, std
     win::ThrowSystemError("I/O error: cannot enter the Programs menu folder " + Quoted(win::Utf8FromGbk(groupFolder)),
                           reason);
   }
-  CreateShortcutFile(target, caption, groupFolder, arguments);
+  return CreateShortcutFile(target, caption, groupFolder, arguments);
 }
 
 }  // namespace setup

@@ -19,20 +19,22 @@ std::string GetProgramsFolder();
 // (with its trailing backslash) as working directory. Does nothing when COM
 // cannot be initialised on the thread. Throws setup::Error when the
 // shell-link object cannot be created or lacks an interface; a property or
-// the file that cannot be written is ignored (no file results).
-void CreateShortcutFile(std::string_view target, std::string_view caption, std::string_view folder,
-                        std::string_view arguments);
+// the file that cannot be written is ignored (no file results). Returns the
+// path of the file saved, empty when none was.
+std::string CreateShortcutFile(std::string_view target, std::string_view caption, std::string_view folder,
+                               std::string_view arguments);
 
-// A shortcut on the desktop; nothing when the desktop folder is unknown or
+// A shortcut on the desktop (its path, as CreateShortcutFile); nothing when the desktop folder is unknown or
 // does not exist.
-void CreateDesktopShortcut(std::string_view target, std::string_view caption, std::string_view arguments);
+std::string CreateDesktopShortcut(std::string_view target, std::string_view caption, std::string_view arguments);
 
-// A shortcut in the Programs-menu folder's subfolder `group`, created (one
+// A shortcut in the Programs-menu folder's subfolder `group` (its path, as
+// CreateShortcutFile), the subfolder created (one
 // level) when missing. Nothing when the Programs folder is unknown or does
 // not exist. Leaves the process's current directory in the group folder.
 // Throws setup::Error (an I/O error naming the folder) when the group folder
 // cannot be entered, before any shortcut is written.
-void CreateProgramsShortcut(std::string_view group, std::string_view target, std::string_view caption,
-                            std::string_view arguments);
+std::string CreateProgramsShortcut(std::string_view group, std::string_view target, std::string_view caption,
+                                   std::string_view arguments);
 
 }  // namespace setup

@@ -5,9 +5,7 @@
 #include "install/install_engine.h"
 #include "install/process_kill.h"
 #include "install/product_keys.h"
-#include "package/checksum.h"
 #include "package/package_source_win.h"
-#include "package/record_check.h"
 #include "shell/folders_win.h"
 #include "ui/application.h"
 #include "wizard/copying_page.h"
@@ -73,11 +71,8 @@ void TMainForm::RunStartUp(const setup::PackageSource& package) {
   }
 
   SetupPayload = std::make_unique<setup::ByteBuffer>(setup::LoadPayload(package));
-  // A record whose tables point outside the payload is as damaged as a
-  // payload that fails its sum, and gets the same question.
-  const bool intact = setup::ByteSum(SetupPayload->span()) == SetupConfig.PackChecksum() &&
-                      setup::FindRecordProblems(SetupConfig, SetupPayload->size()).empty();
-  if (!intact && Ask(app_, kDamagedPackagePrompt, kQuestion) == IDNO) {
+  // A record whose tables point outside the payload gets the same question.
+  if (!setup::PackageIntact(SetupConfig, SetupPayload->span()) && Ask(app_, kDamagedPackagePrompt, kQuestion) == IDNO) {
     app_.Terminate();
     return;
   }

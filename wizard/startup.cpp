@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "install/product_keys.h"
+#include "package/checksum.h"
+#include "package/record_check.h"
 #include "shell/folders_win.h"
 #include "win/registry.h"
 
@@ -32,6 +34,10 @@ std::string InitialInstallFolder(const std::string& previousFolder, const std::s
                                  const std::string& folderName) {
   if (previousFolder.size() > 3 && FolderExists(previousFolder)) return previousFolder;
   return driveRoot + folderName;
+}
+
+bool PackageIntact(const SetupConfig& config, std::span<const uint8_t> payload) {
+  return ByteSum(payload) == config.PackChecksum() && FindRecordProblems(config, payload.size()).empty();
 }
 
 }  // namespace setup

@@ -1,7 +1,12 @@
 #pragma once
 // The pieces of start-up that do not need the window: the default drive,
-// the lookup of an earlier installation, the initial install folder.
+// the lookup of an earlier installation, the initial install folder, the
+// check of the payload.
+#include <cstdint>
+#include <span>
 #include <string>
+
+#include "package/setup_config.h"
 
 namespace setup {
 
@@ -23,5 +28,9 @@ PreviousInstallation ReadPreviousInstallation(const std::string& productKeyPath)
 // directory, else the default drive root followed by the folder name.
 std::string InitialInstallFolder(const std::string& previousFolder, const std::string& driveRoot,
                                  const std::string& folderName);
+
+// Whether the payload passes its check: its byte sum is the record's, and
+// no table of the record points outside it (as damaged as a wrong sum).
+bool PackageIntact(const SetupConfig& config, std::span<const uint8_t> payload);
 
 }  // namespace setup

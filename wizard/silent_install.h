@@ -1,0 +1,29 @@
+#pragma once
+// The unattended install ("/S"): start-up, the folder and the installation
+// without a window, a question or a browser, judged by the exit status.
+#include <windows.h>
+
+#include "wizard/rules/command_line.h"
+
+namespace setup {
+
+// The exit statuses of an unattended install.
+enum SilentStatus : int {
+  kSilentInstalled = 0,     // everything written
+  kSilentFolderRefused = 1,  // the folder was refused: nothing installed
+  kSilentFilesFailed = 2,   // installed, but files could not be written
+  kSilentStartUpFailed = 3,  // a damaged package or a start-up error (the log
+                             // that cannot be created among them): nothing installed
+  kSilentEngineFailed = 4,  // an error ended the installation; what was written stays
+};
+
+// Installs the package that `module` carries without showing anything: the
+// steps of start-up (an earlier installation is installed over), the
+// product's processes ended as the wizard's Next ends them, the folder
+// (`switches.folder`, else the one start-up chose) judged and created as
+// the folder page does, then the installation, a file that cannot be
+// written skipped and counted. With `switches.logFile`, each step goes into
+// that file (UTF-8). Returns the exit status.
+int SilentInstallMain(HMODULE module, const InstallSwitches& switches);
+
+}  // namespace setup
