@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Packing against the peers, side by side in one run, on two products made
 # of this machine's own files:
-#   small-files  the 256 largest files of /usr/lib and /usr/share of at
+#   small-files  the 255 largest files of /usr/lib and /usr/share of at
 #                most 512 KiB each
-#   large-files  the largest files of any size there, up to 256 of them
+#   large-files  the largest files of any size there, up to 255 of them
 #                and 100 MiB in all (bench/products.sh)
 # Each is packed by mksetup (zlib, zstd) into the i686 stub and by makensis
 # (zlib, solid LZMA); then mksetup's packing time is set against pigz -9 -z
@@ -95,9 +95,10 @@ EOF
   echo "SectionEnd"
 }
 
-# The bytes mksetup compresses: the files in order, each content once.
+# The bytes mksetup compresses: the files in order, each content once,
+# then the uninstaller it adds (the one beside the stub).
 write_payload() {  # list payload
-  cut -f2 "$1" | tr '\n' '\0' | xargs -0 md5sum | awk '!seen[$1]++ { print substr($0, 35) }' |
+  { cut -f2 "$1"; echo "$(dirname "$stub")/uninstall.exe"; } | tr '\n' '\0' | xargs -0 md5sum | awk '!seen[$1]++ { print substr($0, 35) }' |
     tr '\n' '\0' | xargs -0 cat > "$2"
 }
 
