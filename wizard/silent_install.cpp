@@ -67,7 +67,7 @@ class SilentView : public InstallView {
     if (name.empty() && data.empty()) {
       log_.Line("registry key: " + Utf8(key));
     } else {
-      log_.Line("registry value: " + Utf8(key) + " \"" + Utf8(name) + "\" = \"" + Utf8(data) + "\"");
+      log_.Line("registry value: " + Utf8(key) + " \"" + Utf8(name) + "\" = " + Utf8(data));
     }
   }
   void ValueFailed(const std::string& key, const std::string& name, const std::wstring& reason) override {

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/error.h"
+#include "install/product_keys.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
 #include "tests/support/installer_builder.h"
@@ -39,6 +41,24 @@ struct RecordingView : setup::InstallView {
   void HideFileName() override { fileNameHidden = true; }
   void SetProgress(int p) override { progress.push_back(p); }
   void ReportFileError(const std::string& t) override { errors.push_back(t); }
+
+  // What the run did, item by item, in UTF-8 (paths and texts come as GBK).
+  std::vector<std::string> items;
+  static std::string U(const std::string& gbk) { return win::Utf8FromGbk(gbk); }
+  void FileWritten(const std::string& p) override { items.push_back("written " + U(p)); }
+  void FileSkipped(const std::string& p) override { items.push_back("skipped " + U(p)); }
+  void FileFailed(const std::string& p, const std::wstring& reason, bool noticed) override {
+    items.push_back(std::string(noticed ? "failed, noticed " : "failed " ) + U(p) + ": " + win::Utf8FromWide(reason));
+  }
+  void ValueWritten(const std::string& key, const std::string& name, const std::string& data) override {
+    items.push_back("value " + U(key) + " [" + U(name) + "] = " + U(data));
+  }
+  void ValueFailed(const std::string& key, const std::string& name, const std::wstring& reason) override {
+    items.push_back("value failed " + U(key) + " [" + U(name) + "]: " + win::Utf8FromWide(reason));
+  }
+  void ShortcutWritten(const std::string& path, const std::string& target) override {
+    items.push_back("shortcut " + U(path) + " -> " + U(target));
+  }
 };
 
 std::wstring ReadRegString(HKEY root, const std::wstring& key, const wchar_t* name) {
@@ -420,6 +440,50 @@ TEST_F(InstallEngineTest, ExtraRegistryValuesEachFromTheirOwnRoot) {
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D"));
   EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D", L"Nothing"), L"<none>");
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\E"));
+}
+
+// What a log of the run is made of: each file written, skipped or failed
+// (with its reason, and whether its notice was shown), each value, each
+// shortcut file.
+TEST_F(InstallEngineTest, TheViewHearsOfEveryItemOfTheRun) {
+  AddFile(0, "\\a.txt");
+  AddFile(1, "\\locked.txt");
+  AddFile(2, "\\blocked\\in.txt");
+  AddFile(3, "\\*.tmp");
+  testing_support::WriteFileBytes(target_ + L"\\locked.txt", "kept");
+  SetFileAttributesW((target_ + L"\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  testing_support::WriteFileBytes(target_ + L"\\blocked", "a file where the folder must be");
+  record_.SetShortcut(0, {"A", 0, 1, ""});
+  record_.SetInt(setup::field::kShortcutCount, 1);
+  record_.SetRegValue(0, {"Flag", 0, "\\Software\\TestExtra\\A", 0, 1, "", 0});
+  record_.SetRegValue(1, {"Dropped", 0, "\\Software\\TestExtra\\Locked", 1, 0, "lost", 0});
+  record_.SetInt(setup::field::kRegValueCount, 2);
+  LockKey(L"Software\\TestExtra\\Locked");
+  Install({Bytes("a"), Bytes("never written"), Bytes("in"), Bytes("tmp")});
+
+  const std::string target = win::Utf8FromWide(target_);
+  const std::vector<std::string>& items = view_.items;
+  const auto has = [&](const std::string& item) { return std::find(items.begin(), items.end(), item) != items.end(); };
+  const auto hasPrefix = [&](const std::string& prefix) {
+    return std::any_of(items.begin(), items.end(), [&](const std::string& i) { return i.rfind(prefix, 0) == 0; });
+  };
+  std::string all;
+  for (const std::string& item : items) all += "  " + item + "\n";
+  SCOPED_TRACE("the view heard:\n" + all);
+  EXPECT_TRUE(has("written " + target + "\\a.txt"));
+  EXPECT_TRUE(hasPrefix("failed, noticed " + target + "\\locked.txt: "));
+  EXPECT_NE(all.find(Reason(ERROR_ACCESS_DENIED)), std::string::npos);
+  EXPECT_EQ(view_.errors.size(), 1u);  // the folder that cannot be made shows no notice
+  EXPECT_TRUE(hasPrefix("failed " + target + "\\blocked\\in.txt: "));
+  EXPECT_TRUE(has("skipped " + target + "\\*.tmp"));
+  EXPECT_TRUE(has("written " + target + "\\G_ls.cx"));
+  EXPECT_TRUE(has("value HKLM" + win::Utf8FromGbk(setup::ProductKeyPath(record_)) + " [Setup] = 1"));
+  EXPECT_TRUE(has("value HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X [QuietUninstallString] = \"" +
+                  target + "\\uninstall.exe\" /S"));
+  EXPECT_TRUE(has("value HKLM\\Software\\TestExtra\\A [Flag] = 1"));
+  EXPECT_TRUE(hasPrefix("value failed HKLM\\Software\\TestExtra\\Locked [Dropped]: "));
+  EXPECT_TRUE(has("shortcut " + win::Utf8FromWide(group_) + "\\A.lnk -> " + target + "\\a.txt"));
+  EXPECT_TRUE(has("shortcut " + win::Utf8FromWide(group_ + L"\\卸载TAVRO-X.lnk") + " -> " + target + "\\uninstall.exe"));
 }
 
 TEST_F(InstallEngineTest, DamagedRecordNeverReadsOutsideThePayload) {

@@ -78,7 +78,8 @@ class ShortcutsTest : public ::testing::Test {
 };
 
 TEST_F(ShortcutsTest, ShortcutFileHoldsTargetArgumentsFolderAndIcon) {
-  setup::CreateShortcutFile(Gbk(target_), "运行 青岚星", Gbk(out_), "-a \"b c\"");
+  EXPECT_EQ(setup::CreateShortcutFile(Gbk(target_), "运行 青岚星", Gbk(out_), "-a \"b c\""),
+            Gbk(out_ + L"\\运行 青岚星.lnk"));
   EXPECT_EQ(Names(out_), L"运行 青岚星.lnk");
   const Link link = ReadLink(out_ + L"\\运行 青岚星.lnk");
   EXPECT_EQ(link.target, target_);
@@ -96,9 +97,12 @@ TEST_F(ShortcutsTest, SameCaptionOverwritesAndEmptyArgumentsStayEmpty) {
 }
 
 TEST_F(ShortcutsTest, UnsavableShortcutIsSilentlyMissing) {
-  EXPECT_NO_THROW(setup::CreateShortcutFile(Gbk(target_), "app", Gbk(scratch_.path() + L"\\nowhere"), ""));
-  EXPECT_NO_THROW(setup::CreateShortcutFile(Gbk(target_), "a|b", Gbk(out_), ""));
+  std::string saved[2] = {"?", "?"};
+  EXPECT_NO_THROW(saved[0] = setup::CreateShortcutFile(Gbk(target_), "app", Gbk(scratch_.path() + L"\\nowhere"), ""));
+  EXPECT_NO_THROW(saved[1] = setup::CreateShortcutFile(Gbk(target_), "a|b", Gbk(out_), ""));
   EXPECT_EQ(Names(out_), L"");
+  EXPECT_EQ(saved[0], "");  // no file, no path
+  EXPECT_EQ(saved[1], "");
 }
 
 TEST_F(ShortcutsTest, DesktopShortcutGoesToTheDesktopValue) {

@@ -1,0 +1,297 @@
+// The unattended install (/S): the demo installed silently leaves what the
+// walk through its pages leaves, shows no window on the way, and says how
+// it went by its exit status and, with /LOG=, in a log.
+//
+// The two test suites run in prefixes of their own (see CMakeLists.txt).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "package/framing.h"
+#include "package/package_builder.h"
+#include "tests/e2e/wizard_session.h"
+#include "tests/support/installer_builder.h"
+#include "tests/support/machine_state.h"
+#include "tests/support/process_checks.h"
+#include "tests/support/shell_checks.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/ui_driver.h"
+#include "tests/support/wizard_walk.h"
+#include "win/handles.h"
+#include "win/text.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr Millis kInstallTimeout = 300000;
+constexpr Millis kEndTimeout = 60000;
+
+std::string Utf8(const std::wstring& text) { return win::Utf8FromWide(text); }
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "  " + line + "\n";
+  return out;
+}
+
+// The files of a folder (names only), to see that nothing was left there.
+std::set<std::wstring> FilesIn(const std::wstring& folder) {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.insert(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Runs `installer` with `args` until it ends, failing at once, naming it,
+// when a window of the wizard or any visible window of the program shows;
+// returns the exit status.
+DWORD RunSilently(const std::wstring& installer, const std::wstring& args) {
+  std::cout << "run: " << Utf8(args) << std::endl;
+  Process run = Process::Start(installer, args, installer.substr(0, installer.find_last_of(L'\\')));
+  WaitUntil(
+      [&] {
+        for (HWND window : TopLevelWindows(run.pid())) {
+          if (ClassName(window) == kWizardWindowClass || IsShown(window)) {
+            throw setup::Error("the installer with " + Utf8(args) + " shows a window " + Quote(ClassName(window)) +
+                               " " + Quote(Text(window)));
+          }
+        }
+        return !run.Running();
+      },
+      kInstallTimeout, "the silent installer to end");
+  return run.WaitForExit();
+}
+
+// The demo installer, copied into a folder of its own below the test's
+// artifact folder.
+std::wstring CopyOfDemo(const std::wstring& name) {
+  const std::wstring folder = ArtifactPath(name);
+  RemoveTree(folder);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring installer = folder + L"\\demo-setup.exe";
+  const std::wstring demo = ProgramFromEnvironment(L"DEMO_SETUP");
+  if (!CopyFileW(demo.c_str(), installer.c_str(), FALSE)) throw setup::Error("cannot copy " + Utf8(demo));
+  return installer;
+}
+
+// ---- the same state as the walk ------------------------------------------
+
+#ifdef _WIN64
+const std::string kStoredSoftware = "HKLM\\Software\\";
+#else
+const std::string kStoredSoftware = "HKLM\\Software\\Wow6432Node\\";
+#endif
+
+// Wine's own changes across the steps below (a window that reads the mouse
+// settings makes this cache once), not the installer's.
+const std::set<std::string> kWineChanges = {
+    "key HKCU\\Software\\Wine\\Temporary System Parameters\\Control Panel\\Mouse"};
+
+// The name of a diff line's item ("added file C:\x: 3 bytes #..." gives
+// "file C:\x"), and the registry key as the installer names it (its own
+// view, without Wow6432Node).
+struct AddedItem {
+  std::string kind, name;
+};
+std::optional<AddedItem> Added(const std::string& line) {
+  const std::string prefix = "added ";
+  if (line.rfind(prefix, 0) != 0) return std::nullopt;
+  const size_t kindEnd = line.find(' ', prefix.size());
+  const size_t nameEnd = line.find(": ", kindEnd);
+  std::string name = line.substr(kindEnd + 1, nameEnd == std::string::npos ? std::string::npos : nameEnd - kindEnd - 1);
+  if (name.rfind(kStoredSoftware, 0) == 0) name = "HKLM\\Software\\" + name.substr(kStoredSoftware.size());
+  return AddedItem{line.substr(prefix.size(), kindEnd - prefix.size()), name};
+}
+
+// What a log line says of an added item: a file written (or a shortcut
+// saved), a value written as `"name" = `.
+std::string LogEntryOf(const AddedItem& item) {
+  if (item.kind == "shortcut") return "shortcut: " + item.name + " -> ";
+  if (item.kind == "file") return "file written: " + item.name;
+  const size_t open = item.name.rfind(" [");
+  return "registry value: " + item.name.substr(0, open) + " \"" +
+         item.name.substr(open + 2, item.name.size() - open - 3) + "\" = ";
+}
+
+class SilentInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Wine registers its display devices the first time a program needs the
+    // display; done before the first state, so that it is no change.
+    GetDesktopWindow();
+    DISPLAY_DEVICEW device{};
+    device.cb = sizeof device;
+    EnumDisplayDevicesW(nullptr, 0, &device, 0);
+    launched_.emplace();
+  }
+
+  void WaitForEveryProgramToEnd() {
+    WaitUntil([&] { return launched_->Running() <= 1; }, kEndTimeout, "every program the test started to end");
+  }
+
+  // What changed from `before` to now, Wine's own changes apart. A
+  // shortcut file holds the times of its target's file, so a shortcut is
+  // compared by what it says instead of by its bytes.
+  static std::vector<std::string> ChangesSince(const MachineState& before) {
+    std::vector<std::string> changes = DiffMachineStates(before, TakeMachineState(), kWineChanges).unexpected;
+    for (std::string& line : changes) {
+      const std::optional<AddedItem> item = Added(line);
+      if (!item || item->kind != "file" || !item->name.ends_with(".lnk")) continue;
+      const Link link = ReadLink(win::WideFromUtf8(item->name));
+      line = "added shortcut " + item->name + ": " + Utf8(link.target) + " " +
+             Utf8(link.arguments) + " in " + Utf8(link.workingDirectory) + ", icon " + Utf8(link.iconPath) + "," +
+             std::to_string(link.iconIndex);
+    }
+    return changes;
+  }
+
+  win::ComInit com_;  // for reading shortcuts
+  std::optional<LaunchCounter> launched_;
+};
+
+TEST_F(SilentInstall, LeavesWhatTheWalkLeavesWithoutAWindow) {
+  const std::wstring installer = CopyOfDemo(L"walk_and_silent");
+  const std::set<std::wstring> installerFolder = FilesIn(ArtifactPath(L"walk_and_silent"));
+
+  // Through the pages, then removed again by the uninstaller and a restart.
+  MachineState before = TakeMachineState();
+  Process wizard = Process::Start(installer, {}, ArtifactPath(L"walk_and_silent"));
+  EXPECT_EQ(WalkWizard(WaitForTopLevelWindow(wizard.pid(), kWizardWindowClass), WalkOptions{}, std::cout), 0u);
+  WaitForEveryProgramToEnd();
+  const std::vector<std::string> walked = ChangesSince(before);
+  ASSERT_FALSE(walked.empty());
+  Process uninstall = Process::Start(L"C:\\TAVRO-X\\uninstall.exe", L"/S");
+  EXPECT_EQ(uninstall.WaitForExit(kInstallTimeout), 0u);
+  WaitForEveryProgramToEnd();
+  Process boot = Process::Start(L"C:\\windows\\system32\\wineboot.exe", L"-r");
+  EXPECT_EQ(boot.WaitForExit(kEndTimeout), 0u);
+  WaitForEveryProgramToEnd();
+
+  // Silently, without a log: the same changes, and no file beside the
+  // installer (nor anywhere on drive C:, which the state covers).
+  before = TakeMachineState();
+  EXPECT_EQ(RunSilently(installer, L"/S"), 0u);
+  WaitForEveryProgramToEnd();
+  const std::vector<std::string> silent = ChangesSince(before);
+  EXPECT_EQ(silent, walked) << "through the pages:\n" << Lines(walked) << "silently:\n" << Lines(silent);
+  EXPECT_EQ(FilesIn(ArtifactPath(L"walk_and_silent")), installerFolder);
+
+  // Once more over it with a log, which names every file, shortcut and
+  // value that the installation adds.
+  const std::wstring log = ArtifactPath(L"silent.log");
+  EXPECT_EQ(RunSilently(installer, L"/s /LOG=\"" + log + L"\""), 0u);
+  const std::string text = ReadFileBytes(log);
+  std::cout << "the log:\n" << text;
+  for (const std::string& line : silent) {
+    const std::optional<AddedItem> item = Added(line);
+    if (!item || item->kind == "key" || item->kind == "folder") continue;
+    EXPECT_NE(text.find(LogEntryOf(*item)), std::string::npos) << "the log does not name " << line;
+  }
+  EXPECT_NE(text.find("earlier installation: C:\\TAVRO-X (installed over)\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nexit status: 0 (installed)\r\n"), std::string::npos);
+}
+
+// ---- exit statuses ----------------------------------------------------------
+
+const std::wstring kUninstallEntry = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
+
+bool ProductListed() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallEntry.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// A copy of the demo whose payload fails its byte sum.
+std::wstring DamagedInstaller() {
+  const std::wstring path = ArtifactPath(L"damaged\\setup.exe");
+  RemoveTree(ArtifactPath(L"damaged"));
+  CreateDirectoryW(ArtifactPath(L"damaged").c_str(), nullptr);
+  setup::PackageResources package = setup::BuildPackage(SampleRecord(), {Bytes("a file"), Bytes("another file")});
+  package.setupPack = setup::DeflateFramed(Bytes("a filf" "another file"));
+  WriteInstaller(path, package);
+  return path;
+}
+
+TEST_F(SilentInstall, ExitStatuses) {
+  const std::wstring demo = CopyOfDemo(L"statuses");
+  const std::wstring damaged = DamagedInstaller();
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::wstring installer, args;
+    DWORD status;
+    std::wstring logSays;  // empty: no log is kept
+    std::wstring filesIn;  // empty: nothing installed
+  } cases[] = {
+      // Refused, damaged, or without its log: nothing installed. These come
+      // first, before anything is installed on the machine.
+      {"an empty folder", {}, demo, L"/S /D=   ", 1, L"folder refused: 提示：请选择目标文件夹！", L""},
+      {"a folder that is no full path", {}, demo, L"/S /D=TAVRO", 1, L"folder refused: 必须指定完全路径!", L""},
+      {"a drive's root", {}, demo, L"/S /D= C:\\ ", 1, L"folder refused: 提示：不能安装到驱动器的根目录下!", L""},
+      {"a folder that cannot be made", [] { WriteFileBytes(L"C:\\blocker", "a file in the way"); }, demo,
+       L"/S /D=C:\\blocker\\sub", 1, L"folder refused: 提示：创建子文件夹失败！", L""},
+      {"a folder too long for the record", {}, demo, L"/S /D=C:\\" + std::wstring(130, L'a'), 1,
+       L"folder refused: longer than 128 bytes", L""},
+      {"a damaged package", {}, damaged, L"/S", 3, L"the package failed its check (damaged)", L""},
+      {"a log that cannot be made", {}, demo, L"/S /LOG=\"C:\\no such folder\\x.log\"", 3, L"", L""},
+      // Installations.
+      {"the record cannot be written", [] {
+         CreateDirectoryW(L"C:\\stops", nullptr);
+         CreateDirectoryW(L"C:\\stops\\G_ls.cx", nullptr);
+       },
+       demo, L"/S /D=C:\\stops", 4, L"the installation stopped: ", L"C:\\stops"},
+      {"a read-only file", [] {
+         CreateDirectoryW(L"C:\\readonly", nullptr);
+         WriteFileBytes(L"C:\\readonly\\Readme.txt", "kept");
+         SetFileAttributesW(L"C:\\readonly\\Readme.txt", FILE_ATTRIBUTE_READONLY);
+       },
+       demo, L"/S /D=C:\\readonly", 2, L"file failed: C:\\readonly\\Readme.txt: ", L"C:\\readonly"},
+      {"a folder with blanks", {}, demo, L"/S /D=C:\\Program Files\\Tavro X ", 0, L"file written: C:\\Program Files\\Tavro X\\Readme.txt",
+       L"C:\\Program Files\\Tavro X"},
+      {"a folder in Chinese", {}, demo, L"/S /D=C:\\青岚 软件\\星", 0, L"file written: C:\\青岚 软件\\星\\Readme.txt",
+       L"C:\\青岚 软件\\星"},
+      {"over the earlier installation", {}, demo, L"/S", 0, L"earlier installation: C:\\青岚 软件\\星 (installed over)",
+       L"C:\\青岚 软件\\星"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.prepare) c.prepare();
+    const std::wstring log = ArtifactPath(L"status" + std::to_wstring(++n) + L".log");
+    const std::wstring args = c.logSays.empty() ? c.args : L"/LOG=" + log + L" " + c.args;
+    EXPECT_EQ(RunSilently(c.installer, args), c.status);
+    WaitForEveryProgramToEnd();
+    if (!c.logSays.empty()) {
+      const std::string text = ReadFileBytes(log);
+      EXPECT_NE(text.find(Utf8(c.logSays)), std::string::npos) << text;
+      EXPECT_NE(text.find("exit status: " + std::to_string(c.status) + " ("), std::string::npos) << text;
+    }
+    if (c.filesIn.empty()) {
+      EXPECT_FALSE(ProductListed());
+      EXPECT_FALSE(Exists(L"C:\\TAVRO-X"));
+    } else {
+      EXPECT_TRUE(Exists(c.filesIn + L"\\TAVRO-X.exe"));
+    }
+  }
+  // The read-only file stayed as it was.
+  EXPECT_EQ(ReadFileBytes(L"C:\\readonly\\Readme.txt"), "kept");
+}
+
+}  // namespace
