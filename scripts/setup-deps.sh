@@ -100,6 +100,18 @@ fetch_zstd_source() {
   rm -rf "$dir"
 }
 
+# A fresh build folder for a library of Debian's sources, configured for a
+# MinGW target and installed into that target's prefix: triple srcdir bdir
+# [cmake options].
+configure_cross() {
+  local triple=$1 srcdir=$2 bdir=$3
+  shift 3
+  rm -rf "$bdir"
+  cmake -S "$srcdir" -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/mingw-$triple.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$DEPS_DIR/$triple" -Wno-dev "$@" >/dev/null
+}
+
 # zstd's decoder and encoder as one static library, without threads, legacy
 # formats or programs (the wizard only decodes).
 build_zstd() {
@@ -110,12 +122,9 @@ build_zstd() {
   srcdir=$(ls -d "$DEPS_DIR"/src/libzstd-*/build/cmake | head -n1)
   log "building libzstd for $triple"
   local bdir="$DEPS_DIR/build/zstd-$triple"
-  rm -rf "$bdir"
-  cmake -S "$srcdir" -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/mingw-$triple.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_SHARED=OFF \
+  configure_cross "$triple" "$srcdir" "$bdir" -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_SHARED=OFF \
     -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_LEGACY_SUPPORT=OFF \
-    -DZSTD_MULTITHREAD_SUPPORT=OFF -Wno-dev >/dev/null
+    -DZSTD_MULTITHREAD_SUPPORT=OFF
   cmake --build "$bdir" >/dev/null
   cmake --install "$bdir" >/dev/null
   rm -rf "$bdir"
@@ -129,11 +138,8 @@ build_libjpeg() {
   srcdir=$(ls -d "$DEPS_DIR"/src/libjpeg-turbo-*/ | head -n1)
   log "building libjpeg-turbo for $triple"
   local bdir="$DEPS_DIR/build/libjpeg-$triple"
-  rm -rf "$bdir"
-  cmake -S "$srcdir" -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/mingw-$triple.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-    -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -Wno-dev >/dev/null
+  configure_cross "$triple" "$srcdir" "$bdir" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
   cmake --build "$bdir" --target jpeg-static >/dev/null
   mkdir -p "$prefix/lib" "$prefix/include"
   cp "$bdir/libjpeg.a" "$prefix/lib/"

@@ -8,22 +8,27 @@
 
 namespace {
 
-// The display's frame in seconds: its refresh rate when the system knows it,
-// otherwise 60 Hz, and at least 25 updates a second in any case.
-std::chrono::steady_clock::duration DisplayFrame() {
+// How long the file name and the bar wait between two showings: a whole
+// number of the display's frames (its refresh rate when the system knows it,
+// otherwise 60 Hz), as few as keep them at most 30 times a second, and never
+// fewer than 25 times. A person reads no faster, and under Wine each
+// showing costs a millisecond or two of round trips to the server.
+std::chrono::steady_clock::duration ShowingInterval() {
   int hz = 0;
   if (HDC screen = GetDC(nullptr)) {
     hz = GetDeviceCaps(screen, VREFRESH);  // 0 or 1: the hardware's default
     ReleaseDC(nullptr, screen);
   }
-  hz = hz <= 1 ? 60 : std::clamp(hz, 25, 60);
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) / hz;
+  if (hz <= 1) hz = 60;
+  const int framesPerShowing = (hz + 29) / 30;
+  const double perSecond = std::clamp(static_cast<double>(hz) / framesPerShowing, 25.0, 30.0);
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / perSecond));
 }
 
 }  // namespace
 
 // The first file is shown at once.
-CopyingPage::CopyingPage(TMainForm& form) : f_(form), frame_(DisplayFrame()), lastShown_(Clock::now() - frame_) {}
+CopyingPage::CopyingPage(TMainForm& form) : f_(form), interval_(ShowingInterval()), lastShown_(Clock::now() - interval_) {}
 
 void CopyingPage::SetWorkText(const std::string& text) {
   ShowPending();
@@ -56,7 +61,7 @@ void CopyingPage::ReportFileError(const std::string& text) {
 void CopyingPage::FilesDone() { ShowPending(); }
 
 void CopyingPage::ShowWhenDue() {
-  if (Clock::now() - lastShown_ >= frame_) ShowPending();
+  if (Clock::now() - lastShown_ >= interval_) ShowPending();
 }
 
 void CopyingPage::ShowPending() {

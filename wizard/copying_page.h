@@ -2,8 +2,9 @@
 // The copying page of the main window (WorkLb, FNameLb, CopyProgress) as
 // the installation engine sees it. The step is painted at once. The file
 // name and the bar, which change with every file, are put on the screen at
-// most once per display frame, the latest of them each time: a person sees
-// the same page, and the installation does not wait for a repaint per file.
+// the display's pace, 25 to 30 times a second, the latest of them each time
+// (see ShowingInterval): a person sees the same page, and the installation
+// does not wait for a repaint per file.
 // What is not shown yet goes on the screen before a file-error notice (so
 // that the notice and the page name the same file) and when the file loop
 // ends.
@@ -35,7 +36,7 @@ class CopyingPage : public setup::InstallView {
   void ShowPending();
 
   TMainForm& f_;
-  Clock::duration frame_;
+  Clock::duration interval_;
   Clock::time_point lastShown_;
   std::optional<std::string> fileName_;
   std::optional<int> progress_;

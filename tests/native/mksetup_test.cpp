@@ -504,9 +504,14 @@ TEST_F(Mksetup, InspectingSomethingElseIsAnError) {
 
 // Products packed into the small image: how the payload is laid out and
 // compressed, the same output on any number of threads, the progress line.
+// The uninstaller beside it, the last file of every product, is the small
+// image too.
 class MksetupPacking : public Mksetup {
  protected:
-  void SetUp() override { WriteFileReplacing(Stub(), TinyPeImage(), 0755); }
+  void SetUp() override {
+    WriteFileReplacing(Stub(), TinyPeImage(), 0755);
+    WriteFileReplacing(dir_.path() / "uninstall.exe", TinyPeImage(), 0755);
+  }
 
   fs::path Stub() const { return dir_.path() / "stub.exe"; }
 
@@ -555,7 +560,7 @@ TEST_F(MksetupPacking, SameBytesOnOneThreadAndOnAllCores) {
     const std::vector<uint8_t> framed = FindRcdataResource(one, "SETUPPACK").value();
     EXPECT_EQ(std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4),
               compression == Compression::kZstd);
-    EXPECT_EQ(Text(PayloadOf(one)), Text(big) + "MZ program");
+    EXPECT_EQ(Text(PayloadOf(one)), Text(big) + "MZ program" + Text(TinyPeImage()));
     EXPECT_EQ(RecordOf(one).PackChecksum(), ByteSum(PayloadOf(one)));
   }
 }
@@ -590,7 +595,7 @@ TEST_F(MksetupPacking, IdenticalFilesShareTheirBytes) {
     EXPECT_EQ(record.File(i).size, static_cast<int32_t>(files[i].bytes.size())) << files[i].relPath;
   }
   const std::vector<uint8_t> payload = PayloadOf(installer);
-  EXPECT_EQ(Text(payload), "same bytessame bytezsame bytes and more");
+  EXPECT_EQ(Text(payload), "same bytessame bytezsame bytes and more" + Text(TinyPeImage()));
   EXPECT_EQ(record.PackChecksum(), ByteSum(payload));
 
   const Outcome inspected = Run({"--inspect", Out().string()});
