@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Packing against the peers, side by side in one run, on two products made
 # of this machine's own files:
-#   small-files  the 256 largest files of /usr/lib and /usr/share of at
+#   small-files  the 255 largest files of /usr/lib and /usr/share of at
 #                most 512 KiB each
-#   large-files  the largest files of any size there, up to 256 of them
+#   large-files  the largest files of any size there, up to 255 of them
 #                and 100 MiB in all (bench/products.sh)
 # Each is packed by mksetup (zlib, zstd) into the i686 stub and by makensis
 # (zlib, solid LZMA); then mksetup's packing time is set against pigz -9 -z
@@ -11,7 +11,8 @@
 # compresses: the files in table order, identical files once) with the same
 # cores, and the zlib stream's size against zlib's in one piece.
 #
-#   bench/pack-peers.sh [rounds]     (default 3)
+#   bench/pack-peers.sh [rounds] [product...]
+#                          (default 3 rounds, both products)
 #
 # Times are medians of the rounds; in each round every packer runs once, in
 # turn, so that all meet the same load on a shared machine. Sizes do not
@@ -25,6 +26,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
+shift $(( $# > 0 ? 1 : 0 ))
+products=(small-files large-files)
+[ $# -eq 0 ] || products=("$@")
 root=$PWD
 out=$root/build/bench/peers
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -91,9 +95,10 @@ EOF
   echo "SectionEnd"
 }
 
-# The bytes mksetup compresses: the files in order, each content once.
+# The bytes mksetup compresses: the files in order, each content once,
+# then the uninstaller it adds (the one beside the stub).
 write_payload() {  # list payload
-  cut -f2 "$1" | tr '\n' '\0' | xargs -0 md5sum | awk '!seen[$1]++ { print substr($0, 35) }' |
+  { cut -f2 "$1"; echo "$(dirname "$stub")/uninstall.exe"; } | tr '\n' '\0' | xargs -0 md5sum | awk '!seen[$1]++ { print substr($0, 35) }' |
     tr '\n' '\0' | xargs -0 cat > "$2"
 }
 
@@ -183,6 +188,6 @@ bench_product() {
 }
 
 echo "mksetup against makensis, pigz and zstd; $rounds rounds; $cores cores; load now: $(cut -d' ' -f1-3 /proc/loadavg)"
-for product in small-files large-files; do bench_product "$product"; done
+for product in "${products[@]}"; do bench_product "$product"; done
 echo
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg); installers in ${out#"$root"/}/<product>/"

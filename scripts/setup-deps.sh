@@ -22,7 +22,7 @@ APT_PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine64 xvfb x11-utils xauth fonts-wqy-microhei imagemagick
   googletest zlib1g-dev libzstd-dev libjpeg62-turbo-dev libtomlplusplus-dev
-  icoutils dpkg-dev file xcompmgr iproute2 util-linux
+  icoutils dpkg-dev file xcompmgr iproute2 util-linux osslsigncode openssl
 )
 
 install_apt_packages() {

@@ -1,0 +1,70 @@
+// The demo as a vendor ships it signed (tests/e2e/helpers/sign-demo.sh signs
+// the uninstaller, packs it, signs the installer, with a throwaway
+// certificate): the signed installer installs silently, every file whole,
+// and the installed uninstaller is the signed one, byte for byte.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "package/framing.h"
+#include "package/setup_config.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/ui_driver.h"
+#include "tools/mksetup/pe_resources.h"
+#include "win/text.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::span<const uint8_t> Span(const std::string& bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// The record and the payload an installer carries.
+struct Package {
+  setup::SetupConfig record;
+  setup::ByteBuffer payload;
+};
+
+Package PackageOf(const std::string& installer) {
+  const auto record = setup::FindRcdataResource(Span(installer), "SETUPINI");
+  const auto payload = setup::FindRcdataResource(Span(installer), "SETUPPACK");
+  if (!record || !payload) throw std::runtime_error("the installer carries no package");
+  Package package{{}, setup::DecodeFramed(*payload)};
+  const setup::ByteBuffer bytes = setup::InflateFramed(*record);
+  std::copy_n(bytes.data(), std::min(bytes.size(), setup::kConfigSize), package.record.bytes().begin());
+  return package;
+}
+
+std::wstring FromEnvironment(const wchar_t* name) {
+  const std::wstring unixPath = EnvVar(name);
+  return unixPath.empty() ? std::wstring{} : WinPathFromUnix(win::Utf8FromWide(unixPath));
+}
+
+TEST(SignedInstaller, InstallsSilentlyWithItsSignedUninstaller) {
+  const std::wstring installer = FromEnvironment(L"SIGNED_SETUP");
+  const std::wstring uninstaller = FromEnvironment(L"SIGNED_UNINSTALLER");
+  if (installer.empty()) GTEST_SKIP() << "SIGNED_SETUP is not set: the demo was not signed for this run";
+  ScratchFolder run(L"signed");
+  const std::wstring folder = run.path() + L"\\TAVRO-X";
+
+  Process setup = Process::Start(installer, L"/S /D=" + folder, run.path());
+  ASSERT_EQ(setup.WaitForExit(kWindowTimeout * 5), 0u) << "the signed installer's exit status";
+
+  const Package package = PackageOf(ReadFileBytes(installer));
+  const int count = package.record.FileCount();
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i) {
+    const setup::SetupFileEntry file = package.record.File(i);
+    SCOPED_TRACE(win::Utf8FromGbk(file.relPath));
+    const std::string installed = ReadFileBytes(folder + win::WideFromGbk(file.relPath));
+    const auto packed = std::span(package.payload.data(), package.payload.size()).subspan(
+        static_cast<size_t>(file.offset), static_cast<size_t>(file.size));
+    EXPECT_TRUE(std::ranges::equal(Span(installed), packed)) << "installed differently from the package";
+  }
+  EXPECT_TRUE(ReadFileBytes(folder + L"\\uninstall.exe") == ReadFileBytes(uninstaller))
+      << "the installed uninstaller is not the signed one";
+}
+
+}  // namespace
