@@ -19,7 +19,7 @@ TEST(InstallSwitches, ReadFromTheCommandLine) {
       // No switch: the wizard as always.
       {"setup.exe", false, none, none},
       {"\"C:\\My Downloads\\setup.exe\"", false, none, none},
-      {"setup.exe /X -S S /SILENT \"/S\" /S/", false, none, none},
+      {"setup.exe /X -S S /SILENT \"/S /S/", false, none, none},
       // The program's name is never a switch, quoted or not.
       {"/S", false, none, none},
       {"\"C:\\a b\\/S\" x", false, none, none},
@@ -36,6 +36,12 @@ TEST(InstallSwitches, ReadFromTheCommandLine) {
       {"setup.exe /S /D=\"C:\\Program Files\\App\" ", true, Text("C:\\Program Files\\App"), none},
       {"setup.exe /S /D=C:\\a\"b", true, Text("C:\\a\"b"), none},  // not enclosing: as given
       {"setup.exe /S /D=C:\\\xe9\x9d\x92\xe5\xb2\x9a", true, Text("C:\\\xe9\x9d\x92\xe5\xb2\x9a"), none},
+      // A word wholly in quotes, as tools that join arguments write those
+      // with blanks, is the word inside.
+      {"setup.exe \"/S\"", true, none, none},
+      {"\"C:\\dl\\setup.exe\" /S \"/D=C:\\Program Files\\App\"", true, Text("C:\\Program Files\\App"), none},
+      {"setup.exe /S \"/D=C:\\a b\" /LOG=x", true, Text("C:\\a b"), none},
+      {"setup.exe \"/LOG=C:\\my logs\\a.log\" /S", true, none, Text("C:\\my logs\\a.log")},
       // A "/D=" inside a quoted word is part of that word.
       {"setup.exe \"x /D=C:\\y\" /S", true, none, none},
       // "/LOG=": the rest of its word, or a quoted name with blanks.

@@ -69,13 +69,17 @@ InstallSwitches ParseInstallSwitches(std::string_view line) {
       ++i;
       continue;
     }
-    const std::string_view rest = line.substr(i);
-    if (StartsWithSwitch(rest, "/D=")) {
-      switches.folder = std::string(WithoutEnclosingQuotes(rest.substr(3)));
+    const size_t end = EndOfWord(line, i);
+    std::string_view word = line.substr(i, end - i);
+    // A word wholly in quotes is read as the word inside, as a program's
+    // arguments are: tools that join arguments quote those with blanks,
+    // "/D=C:\Program Files\App" among them.
+    const bool quoted = word.size() >= 2 && word.front() == '"' && word.back() == '"';
+    if (quoted) word = word.substr(1, word.size() - 2);
+    if (StartsWithSwitch(word, "/D=")) {
+      switches.folder = quoted ? std::string(word.substr(3)) : std::string(WithoutEnclosingQuotes(line.substr(i + 3)));
       break;
     }
-    const size_t end = EndOfWord(line, i);
-    const std::string_view word = line.substr(i, end - i);
     if (word.size() == 2 && StartsWithSwitch(word, "/S")) {
       switches.silent = true;
     } else if (StartsWithSwitch(word, "/LOG=")) {

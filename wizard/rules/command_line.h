@@ -22,8 +22,10 @@ struct InstallSwitches {
 // the "=" (so that a file name may hold blanks); an empty name is ignored.
 // "/D=" takes the rest of the line as it stands, blanks included, and ends
 // the reading, so it comes last; a value that is wholly in double quotes
-// loses them (no folder name holds a quote). Words the installer does not
-// know, quoted words among them, are skipped.
+// loses them (no folder name holds a quote). A word wholly in double quotes
+// is read as the word inside ("/D=C:\a b" takes just "C:\a b"), as the
+// system's tools quote an argument that holds blanks. Words the installer
+// does not know are skipped.
 InstallSwitches ParseInstallSwitches(std::string_view commandLine);
 
 }  // namespace setup
