@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Silent installation against the peers: the small-files product (the 256
+# Silent installation against the peers: the small-files product (the 255
 # largest files of /usr/lib and /usr/share of at most 512 KiB each,
 # bench/products.sh) installed under Wine by our installer (zlib, zstd) and
 # by makensis' installers (zlib, solid LZMA), each run as a deployment tool

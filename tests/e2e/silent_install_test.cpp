@@ -132,12 +132,7 @@ std::string LogEntryOf(const AddedItem& item) {
 class SilentInstall : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Wine registers its display devices the first time a program needs the
-    // display; done before the first state, so that it is no change.
-    GetDesktopWindow();
-    DISPLAY_DEVICEW device{};
-    device.cb = sizeof device;
-    EnumDisplayDevicesW(nullptr, 0, &device, 0);
+    RegisterDisplayDevices();
     launched_.emplace();
   }
 

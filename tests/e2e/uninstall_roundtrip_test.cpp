@@ -150,13 +150,7 @@ std::vector<std::string> PendingRemovals() {
 class RoundTripBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Wine registers its display devices in the registry the first time a
-    // program of the session needs the display; on Windows they are there
-    // from the start. Done before the first snapshot, so it is not a change.
-    GetDesktopWindow();
-    DISPLAY_DEVICEW device{};
-    device.cb = sizeof device;
-    EnumDisplayDevicesW(nullptr, 0, &device, 0);
+    RegisterDisplayDevices();
     // Every program started from here on joins this test's job.
     launched_.emplace();
 

@@ -299,6 +299,13 @@ class FileWalk {
 
 }  // namespace
 
+void RegisterDisplayDevices() {
+  GetDesktopWindow();
+  DISPLAY_DEVICEW device{};
+  device.cb = sizeof device;
+  EnumDisplayDevicesW(nullptr, 0, &device, 0);
+}
+
 MachineState TakeMachineState() {
   MachineState state;
   RegistryWalk registry(state);

@@ -30,6 +30,11 @@ struct MachineState {
   std::map<std::string, std::string> items;
 };
 
+// Wine registers its display devices in the registry the first time a
+// program of the session needs the display; on Windows they are there from
+// the start. Call it before the first state, so that it is not a change.
+void RegisterDisplayDevices();
+
 // Takes the state of the machine: some 45000 items, in a second or two
 // (every file is read, drive C: holds over a gigabyte of Wine's own).
 MachineState TakeMachineState();
