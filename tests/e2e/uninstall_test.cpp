@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "install/install_engine.h"
-#include "package/framing.h"
+#include "package/package_builder.h"
 #include "tests/e2e/wizard_session.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/quiet_install.h"
 #include "tests/support/shell_checks.h"
 #include "uninstall/form_ids.h"
 #include "uninstall/uninstall_form_win.h"
@@ -85,19 +85,7 @@ class UninstallTest : public ::testing::Test {
     record.SetInt(setup::field::kShortcutCount, 1);
     const setup::PackageResources package = setup::BuildPackage(
         record, {Bytes("MZ program"), Bytes("readme"), Bytes("skin"), {uninstaller.begin(), uninstaller.end()}});
-    setup::SetupConfig config;
-    const setup::ByteBuffer inflated = setup::InflateFramed(package.setupIni);
-    std::copy_n(inflated.data(), setup::kConfigSize, config.bytes().begin());
-    const setup::ByteBuffer payload = setup::InflateFramed(package.setupPack);
-    struct : setup::InstallView {
-      void SetWorkText(const std::string&) override {}
-      void ShowFileName(const std::string&) override {}
-      void HideFileName() override {}
-      void SetProgress(int) override {}
-      void ReportFileError(const std::string& t) override { ADD_FAILURE() << t; }
-    } quiet;
-    setup::InstallProduct({config, payload.span(), package.setupIni}, quiet);
-    SetCurrentDirectoryW(L"C:\\");
+    testing_support::InstallQuietly(package);
     ASSERT_TRUE(Installed());
   }
 

@@ -10,10 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "install/install_engine.h"
-#include "package/framing.h"
 #include "package/package_builder.h"
 #include "tests/support/installer_builder.h"
+#include "tests/support/quiet_install.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
@@ -140,22 +139,7 @@ class UninstallTest : public ::testing::Test {
   }
 
   void Install() {
-    const setup::PackageResources package = setup::BuildPackage(record_, files_);
-    setup::SetupConfig config;
-    const setup::ByteBuffer record = setup::InflateFramed(package.setupIni);
-    std::copy_n(record.data(), setup::kConfigSize, config.bytes().begin());
-    const setup::ByteBuffer payload = setup::InflateFramed(package.setupPack);
-    struct : setup::InstallView {
-      void SetWorkText(const std::string&) override {}
-      void ShowFileName(const std::string&) override {}
-      void HideFileName() override {}
-      void SetProgress(int) override {}
-      void ReportFileError(const std::string& t) override { ADD_FAILURE() << t; }
-    } quiet;
-    setup::InstallProduct({config, payload.span(), package.setupIni}, quiet);
-    // The engine leaves the process in the group folder; the uninstaller is
-    // a process of its own.
-    SetCurrentDirectoryW(L"C:\\");
+    testing_support::InstallQuietly(setup::BuildPackage(record_, files_));
   }
 
   // What the uninstaller in the install folder removes, as the program does

@@ -1,0 +1,36 @@
+#pragma once
+// Installs a package of the test's own making with the engine, as the
+// wizard would but without a window: every file-error notice fails the
+// test. Header-only, so that only the tests that install link the engine.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "install/install_engine.h"
+#include "package/framing.h"
+#include "package/package_builder.h"
+#include "package/setup_config.h"
+
+namespace testing_support {
+
+inline void InstallQuietly(const setup::PackageResources& package) {
+  setup::SetupConfig config;
+  const setup::ByteBuffer record = setup::InflateFramed(package.setupIni);
+  std::copy_n(record.data(), setup::kConfigSize, config.bytes().begin());
+  const setup::ByteBuffer payload = setup::InflateFramed(package.setupPack);
+  struct : setup::InstallView {
+    void SetWorkText(const std::string&) override {}
+    void ShowFileName(const std::string&) override {}
+    void HideFileName() override {}
+    void SetProgress(int) override {}
+    void ReportFileError(const std::string& t) override { ADD_FAILURE() << t; }
+  } quiet;
+  setup::InstallProduct({config, payload.span(), package.setupIni}, quiet);
+  // The engine leaves the process in the group folder; the uninstaller is a
+  // process of its own, and must be free to remove that folder.
+  SetCurrentDirectoryW(L"C:\\");
+}
+
+}  // namespace testing_support
