@@ -22,6 +22,7 @@
 #include "base/error.h"
 #include "tests/e2e/wizard_session.h"
 #include "tests/support/machine_state.h"
+#include "tests/support/shell_checks.h"
 #include "tests/support/process_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
@@ -129,20 +130,16 @@ HWND WaitForUninstallerButton(std::wstring_view caption, Millis timeout) {
 
 // The files marked for removal (or renaming) at the next restart: pairs of
 // a file and its new name, empty for a removal.
-std::vector<std::string> PendingRemovals() {
-  std::vector<wchar_t> list(65536);
-  DWORD size = static_cast<DWORD>(list.size() * sizeof(wchar_t));
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
-                   L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, list.data(), &size) != ERROR_SUCCESS) {
-    return {};
+std::vector<std::string> PendingRemovalEntries() {
+  const std::wstring list = testing_support::PendingRemovals();
+  std::vector<std::wstring> texts;
+  for (size_t from = 0, bar; (bar = list.find(L'|', from)) != std::wstring::npos; from = bar + 1) {
+    texts.push_back(list.substr(from, bar - from));
   }
   std::vector<std::string> entries;
-  const wchar_t* end = list.data() + size / sizeof(wchar_t);
-  for (const wchar_t* from = list.data(); from < end && *from;) {
-    const wchar_t* to = from + wcslen(from) + 1;
-    if (to >= end) break;
-    entries.push_back(win::Utf8FromWide(from) + (*to ? " -> " + win::Utf8FromWide(to) : " (removed)"));
-    from = to + wcslen(to) + 1;
+  for (size_t i = 0; i + 1 < texts.size() && !texts[i].empty(); i += 2) {
+    entries.push_back(win::Utf8FromWide(texts[i]) +
+                      (texts[i + 1].empty() ? " (removed)" : " -> " + win::Utf8FromWide(texts[i + 1])));
   }
   return entries;
 }
@@ -214,7 +211,7 @@ class RoundTripBase : public ::testing::Test {
   // Wine's restart: the files marked for removal at the next restart
   // (PendingFileRenameOperations) are removed, as Windows does at boot.
   void RestartWine() {
-    std::cout << "left for the restart:\n" << Lines(PendingRemovals());
+    std::cout << "left for the restart:\n" << Lines(PendingRemovalEntries());
     const DWORD start = GetTickCount();
     Process boot = Process::Start(L"C:\\windows\\system32\\wineboot.exe", L"-r");
     EXPECT_EQ(boot.WaitForExit(kEndTimeout), 0u);

@@ -39,18 +39,6 @@ bool KeyExists(const wchar_t* key) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::wstring PendingRemovals() {
-  wchar_t text[8192] = {};
-  DWORD size = sizeof text - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
-                   text, &size) != ERROR_SUCCESS) {
-    return {};
-  }
-  std::wstring joined(text, size / sizeof(wchar_t));
-  for (wchar_t& c : joined) c = c ? c : L'|';
-  return joined;
-}
-
 // The page of the uninstaller's window that shows: 0 confirm, 1 progress,
 // 2 finished; -1 none.
 int ShownUninstallPage(HWND main) {

@@ -4,6 +4,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "win/handles.h"
@@ -73,6 +75,27 @@ void MoveShellFolders(const std::wstring& desktop, const std::wstring& programs)
     SetValue(key, L"Desktop", desktop);
     SetValue(key, L"Programs", programs);
   }
+}
+
+std::wstring PendingRemovals() {
+  const wchar_t* key = L"System\\CurrentControlSet\\Control\\Session Manager";
+  const wchar_t* name = L"PendingFileRenameOperations";
+  std::wstring text;
+  LSTATUS status = ERROR_MORE_DATA;
+  DWORD size = 0;
+  while (status == ERROR_MORE_DATA) {  // the list may grow between two reads
+    text.resize(size / sizeof(wchar_t));
+    const bool sizing = size == 0;
+    status = RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_MULTI_SZ, nullptr, sizing ? nullptr : text.data(), &size);
+    if (status == ERROR_SUCCESS && sizing) status = ERROR_MORE_DATA;
+  }
+  if (status == ERROR_FILE_NOT_FOUND) return {};
+  if (status != ERROR_SUCCESS) {
+    throw std::runtime_error("cannot read the removals left for the restart: status " + std::to_string(status));
+  }
+  text.resize(size / sizeof(wchar_t));
+  for (wchar_t& c : text) c = c ? c : L'|';
+  return text;
 }
 
 }  // namespace testing_support

@@ -24,4 +24,11 @@ std::wstring Names(const std::wstring& folder);
 // when a link's target is set) at `desktop` and `programs`.
 void MoveShellFolders(const std::wstring& desktop, const std::wstring& programs);
 
+// The files the system removes or renames at the next restart, as it keeps
+// them: pairs of a file and its new name (empty for a removal), every NUL
+// of the list shown as "|" ("C:\\a.txt||" for a removal); empty when none
+// wait.
+// Throws when the list is there but cannot be read.
+std::wstring PendingRemovals();
+
 }  // namespace testing_support

@@ -20,6 +20,8 @@
 
 namespace {
 
+using testing_support::PendingRemovals;
+
 using testing_support::Bytes;
 using testing_support::ScratchFolder;
 
@@ -47,20 +49,6 @@ bool KeyExists(HKEY root, const std::wstring& key) {
 
 bool ValueExists(HKEY root, const std::wstring& key, const wchar_t* name) {
   return RegGetValueW(root, key.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-}
-
-// The removals waiting for the next restart, as the system keeps them.
-std::wstring PendingRemovals() {
-  DWORD size = 0;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
-                   nullptr, &size) != ERROR_SUCCESS) {
-    return {};
-  }
-  std::wstring text(size / sizeof(wchar_t), L'\0');
-  RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
-               text.data(), &size);
-  for (wchar_t& c : text) c = c ? c : L'|';
-  return text;
 }
 
 // What the removal showed.
