@@ -39,10 +39,8 @@ fi
 
 if scripts/kernel-runs-i386.sh; then build=win32 machine=i686; else build=win64 machine=x86_64; fi
 stub=$root/build/$build/wizard/setup.exe
-if [ ! -f "$stub" ]; then
-  cmake --preset "$build" >/dev/null
-  cmake --build --preset "$build" --target setup uninstall >/dev/null
-fi
+[ -d "build/$build" ] || cmake --preset "$build" >/dev/null
+cmake --build --preset "$build" --target setup uninstall >/dev/null
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSANITIZE=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/bench --target mksetup >/dev/null
 mksetup=$root/build/bench/tools/mksetup/mksetup

@@ -49,10 +49,10 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSANITIZE=OFF -DB
 cmake --build build/bench --target mksetup >/dev/null
 mksetup=$root/build/bench/tools/mksetup/mksetup
 stub=$root/build/win32/wizard/setup.exe
-if [ ! -f "$stub" ]; then
-  cmake --preset win32 >/dev/null
-  cmake --build --preset win32 --target setup >/dev/null
-fi
+# Built every time (nothing to do when current), so the peers meet today's
+# stub and the uninstaller mksetup packs beside it.
+[ -d build/win32 ] || cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target setup uninstall >/dev/null
 cores=$(nproc)
 
 # shellcheck source=bench/products.sh
