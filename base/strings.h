@@ -1,6 +1,6 @@
 #pragma once
 // Small rules on byte texts, shared by every room: what counts as blank,
-// and how a name is quoted in a message.
+// letter case in comparisons, and how a name is quoted in a message.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -14,6 +14,14 @@ constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 // Whether `text` holds blank bytes only; an empty text is blank.
 inline bool IsBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
+}
+
+// `text` with its Latin capitals lowered, byte by byte, for comparisons
+// that ignore their case (paths, key names), as the system compares them.
+inline std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower;
 }
 
 // `name` in double quotes, as a message names a file, key or value.

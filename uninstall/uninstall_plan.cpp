@@ -75,12 +75,6 @@ bool IsKeyName(std::string_view name) {
   return true;
 }
 
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
-
 // Registry key paths compare without their leading backslashes and without
 // regard to the case of Latin letters, as the registry compares them.
 std::string KeyForComparison(std::string_view path) {

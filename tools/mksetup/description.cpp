@@ -19,12 +19,6 @@ namespace {
 
 using Words = std::span<const std::string_view>;
 
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
-
 // The characters that no file name may hold besides control characters.
 bool IsBadInFileName(char c, const char* alsoBad) {
   return static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|?*", c) || std::strchr(alsoBad, c);

@@ -12,12 +12,6 @@
 namespace setup {
 namespace {
 
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
-
 std::string MachineName(uint16_t machine) {
   switch (machine) {
     case 0x14c: return "i386";
