@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "shell/path_text.h"
+#include "win/handles.h"
 #include "win/registry.h"
 #include "win/text.h"
 
@@ -66,20 +67,22 @@ class Removal {
   // trailing backslash). False when it cannot be listed (gone).
   bool LeftOver(const std::wstring& folder, std::vector<std::string>& out) const {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
+    const win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find.valid()) return false;
     std::vector<std::wstring> files, folders;
     do {
       const std::wstring name = data.cFileName;
       if (name == L"." || name == L"..") continue;
       const std::wstring path = folder + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      const DWORD kind = data.dwFileAttributes;
+      if ((kind & FILE_ATTRIBUTE_DIRECTORY) && !(kind & FILE_ATTRIBUTE_REPARSE_POINT)) {
         folders.push_back(path);
       } else if (!SamePath(path, ownFile_) && !Pending(path)) {
+        // A file, or a link to a folder elsewhere: listed as one item, never
+        // walked into (a junction to a drive's root would list the drive).
         files.push_back(path);
       }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
     for (const std::wstring& file : files) out.push_back(win::GbkFromWide(file));

@@ -54,10 +54,17 @@ struct FileTraits {
   static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
   static void Close(HANDLE h) { ::CloseHandle(h); }
 };
+struct FindTraits {
+  using Type = HANDLE;
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { ::FindClose(h); }
+};
 }  // namespace detail
 
 // File handles (CreateFileW) and snapshots: empty is INVALID_HANDLE_VALUE.
 using UniqueFile = UniqueResource<detail::FileTraits>;
+// Folder listings (FindFirstFileW): empty is INVALID_HANDLE_VALUE.
+using UniqueFind = UniqueResource<detail::FindTraits>;
 // Process and thread handles: empty is NULL.
 using UniqueHandle = UniqueResource<detail::NullTraits<HANDLE, ::CloseHandle>>;
 using UniqueKey = UniqueResource<detail::NullTraits<HKEY, ::RegCloseKey>>;
