@@ -22,9 +22,6 @@ constexpr size_t kSizeField = 4;
 constexpr uint64_t kZlibMaxRatio = 1032;
 constexpr uint64_t kZstdMaxRatio = ZSTD_BLOCKSIZE_MAX / 3 + 1;
 constexpr uint64_t kRatioSlack = 64 * 1024;
-// A zstd frame begins with these bytes. No zlib stream can: 28 B5 fails the
-// zlib header's check (its first two bytes, big-endian, are a multiple of 31).
-constexpr uint8_t kZstdMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
 
 // Releases the inflater on every path.
 struct Inflater {
@@ -103,7 +100,8 @@ ByteBuffer Inflate(std::span<const uint8_t> input, uint32_t wanted) {
 }
 
 bool IsZstdFrame(std::span<const uint8_t> input) {
-  return input.size() >= sizeof kZstdMagic && std::equal(std::begin(kZstdMagic), std::end(kZstdMagic), input.begin());
+  return input.size() >= sizeof kZstdFrameMagic &&
+         std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), input.begin());
 }
 
 // Decodes the zstd frame `input` into the first `wanted` bytes, block by
@@ -154,6 +152,10 @@ ByteBuffer::ByteBuffer(size_t size, size_t spare) : size_(size) {
 ByteBuffer InflateFramed(std::span<const uint8_t> framed) {
   const uint32_t wanted = SizeField(framed);
   return Inflate(framed.subspan(kSizeField), wanted);
+}
+
+bool HoldsZstdFrame(std::span<const uint8_t> framed) {
+  return framed.size() > kSizeField && IsZstdFrame(framed.subspan(kSizeField));
 }
 
 ByteBuffer DecodeFramed(std::span<const uint8_t> framed) {

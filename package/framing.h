@@ -33,6 +33,13 @@ class ByteBuffer {
 // ends before N bytes come out.
 ByteBuffer InflateFramed(std::span<const uint8_t> framed);
 
+// A zstd frame begins with these bytes. No zlib stream can: 28 B5 fails the
+// zlib header's check (its first two bytes, big-endian, are a multiple of 31).
+inline constexpr uint8_t kZstdFrameMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
+
+// Whether a framed block's body (after its 4-byte size) is a zstd frame.
+bool HoldsZstdFrame(std::span<const uint8_t> framed);
+
 // The same for the payload, whose body is a zlib stream or one zstd frame,
 // told apart by zstd's magic bytes. The same errors, for damaged zstd data
 // and a frame that ends before N bytes come out too.

@@ -173,8 +173,7 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
   const std::string image = ReadFileBytes(installer_);
   const std::vector<uint8_t> setupIni = Resource(image, "SETUPINI");
   const std::vector<uint8_t> setupPack = Resource(image, "SETUPPACK");
-  const bool zstd = setupPack.size() >= 8 && setupPack[4] == 0x28 && setupPack[5] == 0xB5 && setupPack[6] == 0x2F &&
-                    setupPack[7] == 0xFD;
+  const bool zstd = setup::HoldsZstdFrame(setupPack);
   EXPECT_EQ(zstd, EnvVar(L"PAYLOAD_COMPRESSION") == L"zstd");
   const std::string reference = ReadFileBytes(ReferenceInstaller());
   setup::SetupConfig record;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "package/framing.h"
+
 namespace setup {
 
 // How SETUPPACK is compressed. SETUPINI is always zlib.
@@ -19,9 +21,6 @@ enum class Compression { kZlib, kZstd };
 // for a word that names no compression.
 std::string_view CompressionName(Compression compression);
 std::optional<Compression> CompressionNamed(std::string_view name);
-
-// The first bytes of a zstd frame; a zlib stream begins otherwise.
-inline constexpr uint8_t kZstdFrameMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
 
 // The zlib stream's blocks: each is compressed on its own, primed with the
 // 32 KiB before it. Fixed, so that the output does not depend on the number

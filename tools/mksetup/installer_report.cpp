@@ -37,7 +37,7 @@ ByteBuffer Inflated(const std::vector<uint8_t>& framed, const char* name,
 }
 
 Compression CompressionOf(const std::vector<uint8_t>& framed) {
-  const bool zstd = framed.size() >= 8 && std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4);
+  const bool zstd = HoldsZstdFrame(framed);
   return zstd ? Compression::kZstd : Compression::kZlib;
 }
 
