@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/error.h"
-#include "install/product_keys.h"
 #include "package/installed_files.h"
+#include "package/product_keys.h"
 #include "package/record_check.h"
 #include "shell/folders_win.h"
 #include "shell/path_text.h"
@@ -25,7 +25,7 @@ constexpr REGSAM kRegistryAccess = GENERIC_READ | KEY_SET_VALUE;
 // wildcard name, or a folder chain that cannot be created).
 bool InstallFile(const InstallInputs& in, const SetupFileEntry& entry, InstallView& view) {
   const std::string target = in.config.InstallFolder() + entry.relPath;
-  if (target.find("*.") != std::string::npos) {
+  if (IsPatternEntry(target)) {
     view.FileSkipped(target);
     return false;
   }
@@ -184,7 +184,7 @@ void CreateShortcuts(const SetupConfig& c, InstallView& view) {
     if (s.place != 1) view.ShortcutWritten(CreateDesktopShortcut(target, s.caption, s.arguments), target);
   }
   const std::string uninstaller = folder + kUninstallerRelPath;
-  view.ShortcutWritten(CreateProgramsShortcut(group, uninstaller, "卸载" + group, ""), uninstaller);
+  view.ShortcutWritten(CreateProgramsShortcut(group, uninstaller, UninstallShortcutCaption(group), ""), uninstaller);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ struct InstallInputs {
 inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n";
 
 // Runs the whole installation: the files, "G_ls.cx", the keys of
-// install/product_keys.h, the extra values and the shortcuts. Errors it does
+// package/product_keys.h, the extra values and the shortcuts. Errors it does
 // not handle itself (writing "G_ls.cx", the product's own registry keys and
 // values, the shell-link object, the Programs-menu group) end the run and
 // leave it as setup::Error; a key that cannot be opened is reported with

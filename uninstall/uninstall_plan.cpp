@@ -6,9 +6,9 @@
 
 #include "base/bytes.h"
 #include "base/strings.h"
-#include "install/product_keys.h"
 #include "package/framing.h"
 #include "package/installed_files.h"
+#include "package/product_keys.h"
 #include "package/record_check.h"
 
 namespace setup {
@@ -103,7 +103,7 @@ void PlanShortcuts(const SetupConfig& c, const InstalledFolders& folders, Uninst
     if (group && s.place != 0) steps.push_back(File(groupFolder + "\\" + s.caption + ".lnk"));
   }
   if (!group) return;
-  steps.push_back(File(groupFolder + "\\卸载" + product + ".lnk"));
+  steps.push_back(File(groupFolder + "\\" + UninstallShortcutCaption(product) + ".lnk"));
   steps.push_back({Kind::kFolderIfEmpty, groupFolder});
   plan.groupFolder = groupFolder;
 }
@@ -116,7 +116,7 @@ void PlanFiles(const SetupConfig& c, const std::string& folder, UninstallPlan& p
   for (int i = 0; i < count; ++i) {
     const std::string relPath = c.File(i).relPath;
     const std::string target = folder + relPath;
-    if (target.find("*.") != std::string::npos) continue;  // never written
+    if (IsPatternEntry(target)) continue;  // never written
     if (!StaysInFolder(relPath)) {
       plan.outside.push_back(target);
       continue;

@@ -6,9 +6,9 @@
 
 #include "install/install_engine.h"
 #include "install/process_kill.h"
-#include "install/product_keys.h"
 #include "package/framing.h"
 #include "package/package_source_win.h"
+#include "package/product_keys.h"
 #include "package/setup_config.h"
 #include "shell/folders_win.h"
 #include "win/handles.h"

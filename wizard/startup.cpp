@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "install/product_keys.h"
 #include "package/checksum.h"
+#include "package/product_keys.h"
 #include "package/record_check.h"
 #include "shell/folders_win.h"
 #include "win/registry.h"

@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "base/error.h"
-#include "install/product_keys.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
+#include "package/product_keys.h"
 #include "tests/support/installer_builder.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
