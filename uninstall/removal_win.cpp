@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "shell/path_text.h"
+#include "win/files.h"
 #include "win/handles.h"
 #include "win/registry.h"
 #include "win/text.h"
@@ -23,10 +24,6 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 // An error that means there is nothing (left) to remove at that path.
 bool IsGone(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
-}
-
-bool MarkForRestart(const std::wstring& path) {
-  return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
 std::string RootName(RegistryRoot root) {
@@ -112,7 +109,7 @@ class Removal {
   }
 
   void AtRestart(const std::wstring& path, const std::string& text) {
-    if (MarkForRestart(path)) {
+    if (win::MarkForRestart(path)) {
       pending_.push_back(path);
       result_.stays.push_back(text + kAtRestartNote);
     } else {

@@ -22,10 +22,6 @@ std::wstring FolderOf(const std::wstring& file) { return file.substr(0, file.fin
 
 std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-bool MarkForRestart(const std::wstring& path) {
-  return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
-}
-
 // A fresh folder below the system's temporary folder; empty when none can
 // be made.
 std::wstring FreshTempFolder() {
@@ -111,7 +107,7 @@ bool DeleteEndedProgram(const std::wstring& file) {
 bool StartSelfRemoval(const std::wstring& ownFile, bool folderMayGoAtRestart, std::vector<std::string>& stays) {
   if (StartCopy(ownFile, folderMayGoAtRestart)) return true;
   const auto mark = [&](const std::wstring& path) {
-    stays.push_back(win::GbkFromWide(path) + (MarkForRestart(path) ? kAtRestartNote : kNotRemovedNote));
+    stays.push_back(win::GbkFromWide(path) + (win::MarkForRestart(path) ? kAtRestartNote : kNotRemovedNote));
   };
   mark(ownFile);
   if (folderMayGoAtRestart) mark(FolderOf(ownFile));
@@ -129,15 +125,15 @@ int FinishSelfRemoval(const std::vector<std::wstring>& args) {
 
   WaitForSingleObject(first.get(), INFINITE);
   bool restartNeeded = false;
-  if (!DeleteEndedProgram(original)) restartNeeded = MarkForRestart(original);
+  if (!DeleteEndedProgram(original)) restartNeeded = win::MarkForRestart(original);
   const std::wstring folder = FolderOf(original);
-  if (!RemoveDirectoryW(folder.c_str()) && (folderMayGoAtRestart || restartNeeded)) MarkForRestart(folder);
+  if (!RemoveDirectoryW(folder.c_str()) && (folderMayGoAtRestart || restartNeeded)) win::MarkForRestart(folder);
 
   // The copy itself, and its folder after it.
   try {
     const std::wstring self = win::ModulePath();
-    MarkForRestart(self);
-    MarkForRestart(FolderOf(self));
+    win::MarkForRestart(self);
+    win::MarkForRestart(FolderOf(self));
   } catch (const std::exception&) {
     // The program's own file is unknown: nothing to mark.
   }

@@ -57,6 +57,10 @@ void WriteWholeFile(const std::wstring& path, std::span<const uint8_t> bytes) {
   CreateFileHolding(path, bytes, GENERIC_WRITE, 0);
 }
 
+bool MarkForRestart(const std::wstring& path) {
+  return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
 std::wstring ModulePath(HMODULE module) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -1,6 +1,6 @@
 #pragma once
 // Files on disk, named in UTF-16: existence, whole-file reads and writes,
-// and the path of a module's own file.
+// removal at the next restart, and the path of a module's own file.
 #include <windows.h>
 
 #include <cstdint>
@@ -32,6 +32,10 @@ UniqueFile CreateFileHolding(const std::wstring& path, std::span<const uint8_t> 
 
 // CreateFileHolding, shared with nobody, and closed again.
 void WriteWholeFile(const std::wstring& path, std::span<const uint8_t> bytes);
+
+// Asks the system to delete the file or empty folder `path` at the next
+// restart; false when it refuses (no right to, say).
+bool MarkForRestart(const std::wstring& path);
 
 // The full path of `module`'s file (null: the running executable), of any
 // length. Throws setup::Error with the system's reason when it is unknown.
