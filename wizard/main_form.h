@@ -1,20 +1,16 @@
 #pragma once
 // TMainForm: the installer's one window. It holds every control of the
-// layout (main_form_layout.cpp), the state that start-up builds, and the
-// event handlers: the page show handlers (main_form_pages.cpp) and the
-// rest (main_form_handlers.cpp).
+// layout (main_form_layout.cpp), the state that start-up builds
+// (setup::StartUpState, wizard/startup.h), and the event handlers: the page
+// show handlers (main_form_pages.cpp) and the rest (main_form_handlers.cpp).
 //
 // The object is large (it holds the whole record): create it on the heap.
-#include <cstdint>
 #include <exception>
 #include <memory>
-#include <span>
 #include <string>
 
 #include "decor/ufrmShadowFrame.h"
-#include "package/framing.h"
 #include "package/package_source_win.h"
-#include "package/setup_config.h"
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/label.h"
@@ -22,8 +18,9 @@
 #include "ui/picture.h"
 #include "ui/skinned_buttons.h"
 #include "ui/standard_controls.h"
+#include "wizard/startup.h"
 
-class TMainForm : public ui::Form {
+class TMainForm : public ui::Form, public setup::StartUpState {
  public:
   // Builds the hidden window with all its controls, design texts and
   // pictures, and wires the handlers. `app` is initialised, owns the window
@@ -37,19 +34,8 @@ class TMainForm : public ui::Form {
   // termination.
   ui::Application& App() const;
 
-  // ---- state ----------------------------------------------------------
-  setup::SetupConfig SetupConfig;
-  // The package's record as stored, for "G_ls.cx"; set with SetupConfig.
-  std::span<const uint8_t> SetupRecord;
-  std::unique_ptr<setup::ByteBuffer> SetupPayload;
-  std::string VendorKeyPath;
-  std::string ProductKeyPath;
-  std::string PreviousFolder;
-  bool PreviousInstall = false;
+  // ---- state (beside start-up's) -------------------------------------
   bool InstallInProgress = false;
-  // Set once start-up has loaded and checked the package (or the user chose
-  // to go on with a damaged one); the engine never runs without it.
-  bool PackageReady = false;
   // The error that ended start-up, reported again on an attempt to install
   // (the error itself, so that its text keeps its encoding).
   std::exception_ptr StartUpError;
@@ -119,7 +105,6 @@ class TMainForm : public ui::Form {
 
   void RunStartUp(const setup::PackageSource& package);
   void ValidateFolder();
-  void StoreInstallFolder();
   void InstallAndFinish();
   void InstallProduct();
 

@@ -10,6 +10,7 @@
 #include "ui/application.h"
 #include "wizard/copying_page.h"
 #include "wizard/main_form.h"
+#include "wizard/rules/folder_check.h"
 #include "wizard/rules/folder_rules.h"
 #include "wizard/site.h"
 #include "wizard/startup.h"
@@ -35,6 +36,39 @@ constexpr COLORREF kLinkGray = RGB(128, 128, 128);
 
 int Ask(ui::Application& app, const char* text, UINT flags) { return app.MessageBox(text, kCaption, flags); }
 
+// Start-up as the window goes through it: the drive root in the hidden
+// label, the title, the two questions in message boxes.
+class WindowStartUp final : public setup::StartUpView {
+ public:
+  explicit WindowStartUp(TMainForm& form) : form_(form) {}
+  void DriveRootChosen(const std::string& root) override { form_.LabelPF.SetText(root); }
+  void RecordUnpacked(const setup::SetupConfig& config) override {
+    form_.App().SetTitle(config.ProductName() + " 安装向导");
+  }
+  bool ConfirmReinstall(const std::string&) override {
+    return Ask(form_.App(), kReinstallPrompt, kQuestion) != IDNO;
+  }
+  // A record whose tables point outside the payload gets the same question.
+  bool ConfirmDamagedPackage() override { return Ask(form_.App(), kDamagedPackagePrompt, kQuestion) != IDNO; }
+
+ private:
+  TMainForm& form_;
+};
+
+// The folder check as the page shows it: the trimmed text back in the edit
+// box, each refusal's notice at once.
+class FolderPageReport final : public setup::FolderCheckReport {
+ public:
+  explicit FolderPageReport(TMainForm& form) : form_(form) {}
+  void Trimmed(const std::string& folder) override { form_.FolderEd.SetText(folder); }
+  void Refused(setup::FolderRefusal why) override {
+    Ask(form_.App(), std::string(setup::FolderRefusalNotice(why)).c_str(), kNotice);
+  }
+
+ private:
+  TMainForm& form_;
+};
+
 }  // namespace
 
 ui::Application& TMainForm::App() const { return app_; }
@@ -52,32 +86,11 @@ void TMainForm::FormCreate(const setup::PackageSource& package) {
 }
 
 void TMainForm::RunStartUp(const setup::PackageSource& package) {
-  LabelPF.SetText(setup::DefaultDriveRoot());
-  setup::UnpackConfigThroughTempFile(package, SetupConfig);
-  SetupRecord = setup::FramedRecord(package);
-  app_.SetTitle(SetupConfig.ProductName() + " 安装向导");
-
-  VendorKeyPath = setup::VendorKeyPath(SetupConfig);
-  ProductKeyPath = setup::ProductKeyPath(SetupConfig);
-  const setup::PreviousInstallation previous = setup::ReadPreviousInstallation(ProductKeyPath);
-  PreviousInstall = previous.installed;
-  PreviousFolder = previous.folder;
-  SetupConfig.SetText(setup::field::kInstallFolder,
-                      setup::InitialInstallFolder(PreviousFolder, LabelPF.Text(), SetupConfig.FolderName()));
-
-  if (PreviousInstall && Ask(app_, kReinstallPrompt, kQuestion) == IDNO) {
-    app_.Terminate();
+  WindowStartUp view(*this);
+  if (!setup::RunStartUp(package, view, *this)) {
+    app_.Terminate();  // a question answered No
     return;
   }
-
-  SetupPayload = std::make_unique<setup::ByteBuffer>(setup::LoadPayload(package));
-  // A record whose tables point outside the payload gets the same question.
-  if (!setup::PackageIntact(SetupConfig, SetupPayload->span()) && Ask(app_, kDamagedPackagePrompt, kQuestion) == IDNO) {
-    app_.Terminate();
-    return;
-  }
-  PackageReady = true;
-
   PageCtl.SetActivePage(0);
   suiURLLabel1.SetLinkColor(kLinkGray);
   Shadow = setup::DecorateMainWindow(app_.Handle(), Handle());
@@ -139,28 +152,12 @@ void TMainForm::FormCloseQuery(bool& canClose) {
 // ---- the folder page ------------------------------------------------------
 
 void TMainForm::ValidateFolder() {
-  const std::string folder = setup::TrimFolderText(FolderEd.Text());
-  FolderEd.SetText(folder);
-  const setup::FolderTextVerdict verdict = setup::JudgeFolderText(folder);
-  if (verdict != setup::FolderTextVerdict::kAcceptable) {
-    Ask(app_, std::string(setup::FolderRefusalMessage(verdict)).c_str(), kNotice);
-    return;
-  }
-  if (!setup::FolderExists(folder)) {
-    if (setup::CreateFolderChain(folder)) {
-      StoreInstallFolder();
-    } else {
-      Ask(app_, setup::kFolderNotCreatedMessage, kNotice);
-    }
-  }
-  if (setup::FolderExists(folder)) {
-    StoreInstallFolder();
+  // The window refuses no folder for its length (the record keeps its first
+  // 128 bytes) nor for characters GBK lacks.
+  FolderPageReport report(*this);
+  if (setup::CheckInstallFolder({FolderEd.Text()}, {}, setup::SystemFolders(), report, SetupConfig)) {
     PageCtl.SetActivePage(3);
   }
-}
-
-void TMainForm::StoreInstallFolder() {
-  SetupConfig.SetText(setup::field::kInstallFolder, FolderEd.Text());  // cut to 128 bytes
 }
 
 void TMainForm::suiImageButton1Click() {

@@ -6,14 +6,12 @@
 
 #include "install/install_engine.h"
 #include "install/process_kill.h"
-#include "package/framing.h"
 #include "package/package_source_win.h"
-#include "package/product_keys.h"
 #include "package/setup_config.h"
-#include "shell/folders_win.h"
 #include "win/handles.h"
 #include "win/system_error.h"
 #include "win/text.h"
+#include "wizard/rules/folder_check.h"
 #include "wizard/rules/folder_rules.h"
 #include "wizard/startup.h"
 
@@ -96,85 +94,100 @@ class SilentView : public InstallView {
   int failed_ = 0;
 };
 
-// What start-up gives the installation.
-struct Loaded {
-  SetupConfig config;  // large: held on the heap
-  std::span<const uint8_t> record;
-  ByteBuffer payload;
+// Start-up without a window: each step logged, the questions answered
+// without asking. An earlier installation is installed over; a damaged
+// package is not installed.
+class SilentStartUp final : public StartUpView {
+ public:
+  explicit SilentStartUp(SilentLog& log) : log_(log) {}
+  void DriveRootChosen(const std::string&) override {}
+  void RecordUnpacked(const SetupConfig& c) override {
+    log_.Line("record: " + Utf8(c.ProductName()) + ", version \"" + Utf8(c.Text(field::kVersionText)) +
+              "\", vendor \"" + Utf8(c.Text(field::kVendorName)) + "\", " +
+              std::to_string(EntriesInUse(c.FileCount())) + " files");
+  }
+  bool ConfirmReinstall(const std::string& previousFolder) override {
+    log_.Line("earlier installation: " + Utf8(previousFolder) + " (installed over)");
+    return true;
+  }
+  bool ConfirmDamagedPackage() override {
+    log_.Line("the package failed its check (damaged): nothing installed");
+    return false;
+  }
+
+ private:
+  SilentLog& log_;
 };
 
-// The steps of start-up, in the wizard's order, without its questions: an
-// earlier installation is installed over, a damaged package is not
-// installed. Null (logged) when the run must end with kSilentStartUpFailed.
-std::unique_ptr<Loaded> StartUp(HMODULE module, SilentLog& log) {
-  auto loaded = std::make_unique<Loaded>();
-  SetupConfig& c = loaded->config;
+// Start-up from the module's package. Null (logged) when the run must end
+// with kSilentStartUpFailed.
+std::unique_ptr<StartUpState> StartUp(HMODULE module, SilentLog& log) {
+  auto state = std::make_unique<StartUpState>();
+  SilentStartUp view(log);
   try {
-    const std::string driveRoot = DefaultDriveRoot();
-    const PackageSource package = PackageOfModule(module);
-    UnpackConfigThroughTempFile(package, c);
-    loaded->record = FramedRecord(package);
-    log.Line("record: " + Utf8(c.ProductName()) + ", version \"" + Utf8(c.Text(field::kVersionText)) +
-             "\", vendor \"" + Utf8(c.Text(field::kVendorName)) + "\", " +
-             std::to_string(EntriesInUse(c.FileCount())) + " files");
-    const PreviousInstallation previous = ReadPreviousInstallation(ProductKeyPath(c));
-    if (previous.installed) log.Line("earlier installation: " + Utf8(previous.folder) + " (installed over)");
-    c.SetText(field::kInstallFolder, InitialInstallFolder(previous.folder, driveRoot, c.FolderName()));
-    loaded->payload = LoadPayload(package);
+    if (!RunStartUp(PackageOfModule(module), view, *state)) return nullptr;
   } catch (const std::exception& e) {
     log.Line("start-up failed: " + Utf8(win::ErrorText(e)));
     return nullptr;
   }
-  if (!PackageIntact(c, loaded->payload.span())) {
-    log.Line("the package failed its check (damaged): nothing installed");
-    return nullptr;
-  }
-  return loaded;
+  return state;
 }
 
-// The folder as the folder page takes it: trimmed, judged, created when
-// missing; then stored. False (logged) when it is refused.
-bool PrepareFolder(SetupConfig& c, const std::optional<std::string>& given, SilentLog& log) {
-  std::string folder = c.InstallFolder();
-  if (given) {
-    bool lossless = true;
-    folder = win::GbkFromWide(win::WideFromUtf8(*given), &lossless);
-    if (!lossless) {
-      log.Line("folder refused: \"" + *given + "\" holds characters the installation cannot store");
-      return false;
+// The folder check without a window: the trimmed folder logged, the
+// refusal that ends it logged once the check is over (a folder that is
+// there in the end is taken even after its chain failed, as the page takes
+// it).
+class SilentFolderReport final : public FolderCheckReport {
+ public:
+  SilentFolderReport(SilentLog& log, const std::optional<std::string>& given) : log_(log), given_(given) {}
+  void Trimmed(const std::string& folder) override { log_.Line("folder: " + Utf8(folder)); }
+  void Refused(FolderRefusal why) override { refusal_ = why; }
+
+  void LogRefusal() const {
+    switch (refusal_) {
+      case FolderRefusal::kLossyText:
+        log_.Line("folder refused: \"" + given_.value_or("") + "\" holds characters the installation cannot store");
+        return;
+      case FolderRefusal::kTooLong:
+        log_.Line("folder refused: longer than " + std::to_string(field::kInstallFolder.capacity) + " bytes");
+        return;
+      default: log_.Line("folder refused: " + Utf8(OneLine(FolderRefusalNotice(refusal_))));
     }
   }
-  folder = TrimFolderText(folder);
-  log.Line("folder: " + Utf8(folder));
-  if (const FolderTextVerdict verdict = JudgeFolderText(folder); verdict != FolderTextVerdict::kAcceptable) {
-    log.Line("folder refused: " + Utf8(OneLine(FolderRefusalMessage(verdict))));
-    return false;
-  }
-  // The record keeps 128 bytes of it; a longer folder would be created in
-  // full and installed into cut short, somewhere the caller did not name.
-  if (folder.size() > field::kInstallFolder.capacity) {
-    log.Line("folder refused: longer than " + std::to_string(field::kInstallFolder.capacity) + " bytes");
-    return false;
-  }
-  if (!FolderExists(folder) && !CreateFolderChain(folder)) {
-    log.Line("folder refused: " + Utf8(OneLine(kFolderNotCreatedMessage)));
-    return false;
-  }
-  c.SetText(field::kInstallFolder, folder);
-  return true;
+
+ private:
+  SilentLog& log_;
+  const std::optional<std::string>& given_;
+  // A folder made and then gone by the final test counts as not made.
+  FolderRefusal refusal_ = FolderRefusal::kNotCreated;
+};
+
+// The folder: `given` (UTF-8), else the one start-up chose, through the
+// folder check with the refusals of an unattended install: characters the
+// record cannot hold, and more than its 128 bytes (the folder would be
+// made in full and installed into cut short, somewhere the caller did not
+// name). False (logged) when it is refused.
+bool PrepareFolder(SetupConfig& c, const std::optional<std::string>& given, SilentLog& log) {
+  TypedFolder typed{c.InstallFolder()};
+  if (given) typed.text = win::GbkFromWide(win::WideFromUtf8(*given), &typed.lossless);
+  SilentFolderReport report(log, given);
+  const FolderCheckOptions options{.refuseLossyText = true, .refuseTooLong = true};
+  if (CheckInstallFolder(typed, options, SystemFolders(), report, c)) return true;
+  report.LogRefusal();
+  return false;
 }
 
 int Run(HMODULE module, const InstallSwitches& switches, SilentLog& log) {
-  const std::unique_ptr<Loaded> loaded = StartUp(module, log);
-  if (!loaded) return kSilentStartUpFailed;
+  const std::unique_ptr<StartUpState> state = StartUp(module, log);
+  if (!state) return kSilentStartUpFailed;
   // As every Next of the wizard does, before the folder is judged.
   TerminateProcessesNamed(kProductProcessName);
   TerminateProcessesNamed(kUpdaterProcessName);
-  if (!PrepareFolder(loaded->config, switches.folder, log)) return kSilentFolderRefused;
+  if (!PrepareFolder(state->SetupConfig, switches.folder, log)) return kSilentFolderRefused;
 
   SilentView view(log);
   try {
-    InstallProduct({loaded->config, loaded->payload.span(), loaded->record}, view);
+    InstallProduct({state->SetupConfig, state->SetupPayload->span(), state->SetupRecord}, view);
   } catch (const std::exception& e) {
     log.Line("the installation stopped: " + Utf8(win::ErrorText(e)));
     return kSilentEngineFailed;

@@ -18,11 +18,12 @@ enum SilentStatus : int {
 };
 
 // Installs the package that `module` carries without showing anything: the
-// steps of start-up (an earlier installation is installed over), the
-// product's processes ended as the wizard's Next ends them, the folder
-// (`switches.folder`, else the one start-up chose) judged and created as
-// the folder page does, then the installation, a file that cannot be
-// written skipped and counted. With `switches.logFile`, each step goes into
+// wizard's start-up (RunStartUp: an earlier installation is installed over,
+// a damaged package is not installed), the product's processes ended as the
+// wizard's Next ends them, the folder (`switches.folder`, else the one
+// start-up chose) through the folder page's check (CheckInstallFolder, also
+// refusing a lossy text and one over 128 bytes), then the installation, a
+// file that cannot be written skipped and counted. With `switches.logFile`, each step goes into
 // that file (UTF-8). Returns the exit status.
 int SilentInstallMain(HMODULE module, const InstallSwitches& switches);
 

@@ -1,14 +1,76 @@
 #pragma once
-// The pieces of start-up that do not need the window: the default drive,
-// the lookup of an earlier installation, the initial install folder, the
-// check of the payload.
+// Start-up, one sequence for the window and for the unattended install:
+// from the installer's package to the state the installation reads. The
+// window asks its questions and shows; the unattended install answers
+// them itself and logs (StartUpView). Also the pieces of the sequence, and
+// the folders of this machine as the install folder's check sees them.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "package/framing.h"
+#include "package/package_source_win.h"
 #include "package/setup_config.h"
+#include "wizard/rules/folder_check.h"
 
 namespace setup {
+
+// What start-up builds and the installation reads. The window holds it (the
+// fields keep the window's names), and so does the unattended install.
+// Large (the whole record): create it on the heap. What a start-up that
+// ended early did not reach keeps its initial value (an all-zero record,
+// no payload).
+struct StartUpState {
+  // The record; its InstallFolder is start-up's choice until the folder
+  // check stores another.
+  setup::SetupConfig SetupConfig;
+  // The record as stored, for "G_ls.cx"; valid while the package's module
+  // is loaded.
+  std::span<const uint8_t> SetupRecord;
+  std::unique_ptr<ByteBuffer> SetupPayload;
+  std::string VendorKeyPath;   // "\Software\" + VendorName
+  std::string ProductKeyPath;  // VendorKeyPath + "\" + FolderName
+  bool PreviousInstall = false;  // the product key's "Setup"
+  std::string PreviousFolder;    // the product key's "Folder"
+  // The payload is loaded and passed its check, or the damaged one was
+  // accepted; the engine never runs without it.
+  bool PackageReady = false;
+};
+
+// What start-up tells and asks as it goes.
+class StartUpView {
+ public:
+  virtual ~StartUpView() = default;
+  // The default drive root is chosen: "C:\" or "D:\".
+  virtual void DriveRootChosen(const std::string& root) = 0;
+  // The record is unpacked (and SetupRecord set).
+  virtual void RecordUnpacked(const SetupConfig& config) = 0;
+  // The reinstall question: the product key says the product is installed
+  // (`previousFolder` as stored there). Asked before the payload is loaded;
+  // false ends start-up.
+  virtual bool ConfirmReinstall(const std::string& previousFolder) = 0;
+  // The payload failed its check: true goes on with it as it is, false ends
+  // start-up.
+  virtual bool ConfirmDamagedPackage() = 0;
+};
+
+// Start-up, in this order:
+//  1. the default drive (DefaultDriveRoot), told to the view;
+//  2. the record, unpacked through "tmp.cx" (UnpackConfigThroughTempFile),
+//     and the record as stored; told to the view (the window's title);
+//  3. the key paths;
+//  4. the earlier installation (ReadPreviousInstallation);
+//  5. the initial install folder (InitialInstallFolder), stored cut to 128
+//     bytes;
+//  6. the reinstall question, when the product key says it is installed;
+//  7. the payload (LoadPayload);
+//  8. its check (PackageIntact), and the question when it fails.
+// Returns true when the package is ready (PackageReady set), false when a
+// question was answered No: nothing after it ran. Errors of steps 2 and 7
+// (a missing resource, "tmp.cx" that cannot be made, a read or inflate
+// error) propagate as setup::Error; `state` keeps what was reached.
+bool RunStartUp(const PackageSource& package, StartUpView& view, StartUpState& state);
 
 // "D:\" when a directory named "D: " exists (drive D: present and ready,
 // of whatever kind), else "C:\".
@@ -32,5 +94,8 @@ std::string InitialInstallFolder(const std::string& previousFolder, const std::s
 // Whether the payload passes its check: its byte sum is the record's, and
 // no table of the record points outside it (as damaged as a wrong sum).
 bool PackageIntact(const SetupConfig& config, std::span<const uint8_t> payload);
+
+// This machine's folders, for the install folder's check (CheckInstallFolder).
+FolderDisk& SystemFolders();
 
 }  // namespace setup

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "win/handles.h"
 #include "win/text.h"
 #include "wizard/main_form.h"
+#include "wizard/startup.h"
 
 namespace {
 
@@ -281,6 +283,104 @@ TEST_F(StartupTest, DamagedPackageAsksWhetherToGoOn) {
       EXPECT_NE(form_->SetupPayload, nullptr);
     }
   }
+}
+
+// The start-up sequence as its callers see it, the window and the
+// unattended install alike: each step told or asked in order, with what the
+// state holds at that moment.
+class RecordingView final : public setup::StartUpView {
+ public:
+  RecordingView(const setup::StartUpState& state, bool reinstall, bool damaged)
+      : state_(state), reinstall_(reinstall), damaged_(damaged) {}
+  std::string steps;
+
+  void DriveRootChosen(const std::string& root) override {
+    Step("drive " + root + (state_.SetupConfig.ProductName().empty() ? "" : " (record already there)"));
+  }
+  void RecordUnpacked(const setup::SetupConfig& config) override {
+    Step("record " + config.ProductName() + (state_.SetupRecord.empty() ? " (not kept as stored)" : "") +
+         (state_.ProductKeyPath.empty() ? "" : " (keys already there)"));
+  }
+  bool ConfirmReinstall(const std::string& previousFolder) override {
+    Step("reinstall over " + previousFolder + " into " + state_.SetupConfig.InstallFolder() +
+         (state_.SetupPayload ? " (payload already loaded)" : ""));
+    return reinstall_;
+  }
+  bool ConfirmDamagedPackage() override {
+    Step(std::string("damaged") + (state_.SetupPayload ? "" : " (no payload)"));
+    return damaged_;
+  }
+
+ private:
+  void Step(const std::string& step) { steps += (steps.empty() ? "" : " | ") + step; }
+  const setup::StartUpState& state_;
+  bool reinstall_, damaged_;
+};
+
+TEST_F(StartupTest, TheSequenceTellsAndAsksInItsOrder) {
+  ScratchFolder stored(L"stored");
+  const std::string storedGbk = win::GbkFromWide(stored.path());
+  const std::string drive = "drive " + DefaultRoot();
+  const setup::PackageResources good =
+      setup::BuildPackage(testing_support::SampleRecord(), {Bytes("readme"), Bytes("")});
+  setup::PackageResources damaged = good;
+  damaged.setupPack = setup::DeflateFramed(Bytes("readmf"));
+  const std::string reinstall = "reinstall over " + storedGbk + " into " + storedGbk;
+
+  struct Case {
+    const char* what;
+    bool earlier;  // the product key says it is installed, in `stored`
+    const setup::PackageResources& package;
+    bool reinstall, goOnDamaged;  // the answers
+    std::string steps;
+    bool ready;
+    bool payload;
+  };
+  const Case cases[] = {
+      {"a first installation", false, good, true, true, drive + " | record TAVRO-X", true, true},
+      {"over an earlier one", true, good, true, true, drive + " | record TAVRO-X | " + reinstall, true, true},
+      {"not over an earlier one", true, good, false, true, drive + " | record TAVRO-X | " + reinstall, false,
+       false},
+      {"a damaged package, gone on with", false, damaged, true, true, drive + " | record TAVRO-X | damaged", true,
+       true},
+      // The answers of the unattended install.
+      {"a damaged package over an earlier one, not gone on with", true, damaged, true, false,
+       drive + " | record TAVRO-X | " + reinstall + " | damaged", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteVendorKey();
+    if (c.earlier) {
+      CreateProductKey();
+      SetDword(L"Setup", 1);
+      SetString(L"Folder", stored.path());
+    }
+    Restart();
+    LoadInstaller(c.package);
+    setup::StartUpState state;
+    RecordingView view(state, c.reinstall, c.goOnDamaged);
+    EXPECT_EQ(setup::RunStartUp(source_, view, state), c.ready);
+    EXPECT_EQ(view.steps, c.steps);
+    EXPECT_EQ(state.PackageReady, c.ready);
+    EXPECT_EQ(state.SetupPayload != nullptr, c.payload);
+    EXPECT_EQ(state.PreviousInstall, c.earlier);
+    EXPECT_EQ(state.ProductKeyPath, "\\Software\\TestVendor\\TAVRO-X");
+    EXPECT_TRUE(std::ranges::equal(state.SetupRecord, c.package.setupIni));
+    EXPECT_FALSE(FileExists(exeFolder_ + L"tmp.cx"));
+  }
+}
+
+TEST_F(StartupTest, TheSequenceStopsAtAnErrorWithWhatItReached) {
+  ASSERT_TRUE(CreateDirectoryW((exeFolder_ + L"tmp.cx").c_str(), nullptr));
+  LoadInstaller(setup::BuildPackage(testing_support::SampleRecord(), {Bytes("readme")}));
+  setup::StartUpState state;
+  RecordingView view(state, true, true);
+  EXPECT_THROW(setup::RunStartUp(source_, view, state), std::exception);
+  EXPECT_EQ(view.steps, "drive " + DefaultRoot());
+  EXPECT_EQ(state.SetupConfig.ProductName(), "");
+  EXPECT_TRUE(state.SetupRecord.empty());
+  EXPECT_EQ(state.SetupPayload, nullptr);
+  EXPECT_FALSE(state.PackageReady);
 }
 
 TEST_F(StartupTest, AnOldTmpCxIsReplacedAndNoneRemains) {
