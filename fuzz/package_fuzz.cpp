@@ -3,6 +3,7 @@
 // folder. Reading the record, decoding the payload, judging the record and
 // describing and planning its installation and removal must never read
 // outside a buffer; a record read back from its own framing is the same.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto payloadBlock = all.subspan(split);
 
   Record record;
+  bool read = false;
   try {
     record = ReadRecord(recordBlock);
+    read = true;
   } catch (const Error&) {
   }
   uint64_t payloadSize = 0;
@@ -47,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetupConfig readBack;
   (void)ReadInstalledRecord(recordBlock, readBack);
 
+  if (!read) return 0;
   const Record again = ReadRecord(FrameRecord(config, record.extension));
   if (!std::equal(again.config.bytes().begin(), again.config.bytes().end(), config.bytes().begin()) ||
       again.extension != record.extension) {
