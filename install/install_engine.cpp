@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "base/error.h"
 #include "package/installation.h"
 #include "package/record_check.h"
