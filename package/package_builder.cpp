@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "package/checksum.h"
 #include "package/framing.h"
+#include "package/record.h"
 
 namespace setup {
 namespace {
@@ -61,7 +62,7 @@ PackageResources BuildPackage(SetupConfig config, const std::vector<std::vector<
 }
 
 PackageResources FramePackage(const SetupConfig& config, std::span<const uint8_t> payload) {
-  return {DeflateFramed(config.bytes()), DeflateFramed(payload)};
+  return {FrameRecord(config), DeflateFramed(payload)};
 }
 
 }  // namespace setup

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "package/framing.h"
+#include "package/record.h"
 #include "package/setup_config.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
@@ -176,9 +177,7 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
   const bool zstd = setup::HoldsZstdFrame(setupPack);
   EXPECT_EQ(zstd, EnvVar(L"PAYLOAD_COMPRESSION") == L"zstd");
   const std::string reference = ReadFileBytes(ReferenceInstaller());
-  setup::SetupConfig record;
-  const setup::ByteBuffer recordBytes = setup::InflateFramed(Resource(reference, "SETUPINI"));
-  std::copy_n(recordBytes.data(), setup::kConfigSize, record.bytes().begin());
+  const setup::SetupConfig record = setup::ReadRecord(Resource(reference, "SETUPINI")).config;
   const setup::ByteBuffer payload = setup::DecodeFramed(Resource(reference, "SETUPPACK"));
   ASSERT_EQ(record.FileCount(), 6);
 

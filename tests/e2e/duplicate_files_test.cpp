@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "package/framing.h"
+#include "package/record.h"
 #include "package/setup_config.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
@@ -26,10 +27,7 @@ setup::SetupConfig RecordOf(const std::string& image) {
   const auto framed = setup::FindRcdataResource(
       std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), "SETUPINI");
   if (!framed) throw std::runtime_error("no SETUPINI");
-  const setup::ByteBuffer bytes = setup::InflateFramed(*framed);
-  setup::SetupConfig record;
-  std::copy_n(bytes.data(), std::min(bytes.size(), setup::kConfigSize), record.bytes().begin());
-  return record;
+  return setup::ReadRecord(*framed).config;
 }
 
 TEST(DuplicateFiles, EveryCopyIsInstalledWhole) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "package/framing.h"
+#include "package/record.h"
 #include "package/setup_config.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
@@ -31,10 +32,7 @@ Package PackageOf(const std::string& installer) {
   const auto record = setup::FindRcdataResource(Span(installer), "SETUPINI");
   const auto payload = setup::FindRcdataResource(Span(installer), "SETUPPACK");
   if (!record || !payload) throw std::runtime_error("the installer carries no package");
-  Package package{{}, setup::DecodeFramed(*payload)};
-  const setup::ByteBuffer bytes = setup::InflateFramed(*record);
-  std::copy_n(bytes.data(), std::min(bytes.size(), setup::kConfigSize), package.record.bytes().begin());
-  return package;
+  return {setup::ReadRecord(*record).config, setup::DecodeFramed(*payload)};
 }
 
 std::wstring FromEnvironment(const wchar_t* name) {

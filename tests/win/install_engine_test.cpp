@@ -15,6 +15,7 @@
 #include "package/framing.h"
 #include "package/package_builder.h"
 #include "package/product_keys.h"
+#include "package/record.h"
 #include "tests/support/installer_builder.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
@@ -187,9 +188,7 @@ class InstallEngineTest : public ::testing::Test {
   // Runs the engine on a package as it is, damaged or not.
   void Run(const setup::PackageResources& package) {
     package_ = package;
-    config_ = setup::SetupConfig();
-    const setup::ByteBuffer record = setup::InflateFramed(package.setupIni);
-    std::copy_n(record.data(), setup::kConfigSize, config_.bytes().begin());
+    config_ = setup::ReadRecord(package.setupIni).config;
     payload_ = setup::InflateFramed(package.setupPack);
     setup::InstallProduct({config_, payload_.span(), package_.setupIni}, view_);
   }
@@ -502,6 +501,37 @@ TEST_F(InstallEngineTest, DamagedRecordNeverReadsOutsideThePayload) {
   ASSERT_EQ(view_.errors.size(), 1u);
   EXPECT_NE(view_.errors[0].find("past.txt"), std::string::npos);
   EXPECT_EQ(Names(group_), L"Good.lnk|卸载TAVRO-X.lnk");
+}
+
+TEST_F(InstallEngineTest, APathLeavingTheFolderIsNeverWrittenEvenWhenTheUserGoesOn) {
+  // A damaged package the user chose to install anyway: each entry that
+  // climbs out is reported as a file that could not be written, and neither
+  // it nor a folder of it is made; the rest installs.
+  const std::wstring outside = scratch_.path() + L"\\outside";
+  AddFile(0, "\\a.txt");
+  AddFile(1, "\\..\\outside\\up.txt");
+  AddFile(2, "\\sub/../../outside/slash.txt");
+  AddFile(3, "\\ . \\blank.txt");
+  AddFile(4, "\\b.txt");
+  record_.SetShortcut(0, {"Up", 1, 1, ""});
+  record_.SetInt(setup::field::kShortcutCount, 1);
+  Install({Bytes("a"), Bytes("up"), Bytes("slash"), Bytes("blank"), Bytes("b")});
+
+  EXPECT_FALSE(Exists(outside));
+  EXPECT_FALSE(Exists(scratch_.path() + L"\\blank.txt"));
+  EXPECT_FALSE(Exists(target_ + L"\\blank.txt"));
+  EXPECT_FALSE(Exists(target_ + L"\\sub"));
+  EXPECT_EQ(ReadFileBytes(target_ + L"\\a.txt"), "a");
+  EXPECT_EQ(ReadFileBytes(target_ + L"\\b.txt"), "b");
+  const std::string target = win::GbkFromWide(target_);
+  EXPECT_EQ(view_.errors, (std::vector<std::string>{setup::kFileErrorText + target + "\\..\\outside\\up.txt",
+                                                    setup::kFileErrorText + target + "\\sub/../../outside/slash.txt",
+                                                    setup::kFileErrorText + target + "\\ . \\blank.txt"}));
+  EXPECT_EQ(view_.progress, (std::vector<int>{0, 20, 40, 60, 80}));
+  const std::string failed = "failed, noticed " + win::Utf8FromWide(target_) + "\\..\\outside\\up.txt: outside the install folder";
+  EXPECT_NE(std::find(view_.items.begin(), view_.items.end(), failed), view_.items.end());
+  // A shortcut to it points where the record says, as to any file not written.
+  EXPECT_EQ(Names(group_), L"Up.lnk|卸载TAVRO-X.lnk");
 }
 
 TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {

@@ -268,8 +268,16 @@ TEST_F(StartupTest, DamagedPackageAsksWhetherToGoOn) {
   pastTheEnd.SetInt(setup::field::kFileCount, 1);
   pastTheEnd.SetInt(setup::field::kPackChecksum, 'a' + 'b' + 'c');
   const setup::PackageResources outside = setup::FramePackage(pastTheEnd, Bytes("abc"));
+  // A file that would leave the install folder, a product key that would
+  // not be the product's own: what the uninstaller refuses to act on.
+  setup::SetupConfig climbing = testing_support::SampleRecord();
+  climbing.SetFile(0, {"\\a/../../a.txt", 0, 1, 0, 0});
+  const setup::PackageResources climbs = setup::BuildPackage(climbing, {Bytes("abc")});
+  setup::SetupConfig unnamed = testing_support::SampleRecord();
+  unnamed.SetText(setup::field::kFolderName, "TAVRO-X\\..");
+  const setup::PackageResources foreignKey = setup::BuildPackage(unnamed, {Bytes("abc")});
 
-  for (const auto& package : {wrongSum, outside}) {
+  for (const auto& package : {wrongSum, outside, climbs, foreignKey}) {
     for (const int answer : {IDNO, IDYES}) {
       SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
       Restart();
