@@ -527,6 +527,7 @@ TEST_F(MainWindowTest, HoverLooks) {
 // page is kept (page<N>.png), and of the whole screen.
 TEST_F(MainWindowTest, EveryPageOnScreen) {
   using namespace ui::color;
+  using setup::skin::kHeaderBlue;
   constexpr COLORREF kDisabledText = RGB(160, 160, 160);
   struct Ink {
     int id;
