@@ -15,6 +15,7 @@
 #include "package/installation.h"
 #include "package/record.h"
 #include "package/record_check.h"
+#include "package/record_extension.h"
 #include "package/setup_config.h"
 #include "uninstall/uninstall_plan.h"
 
@@ -41,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     payloadSize = payload.size();
     (void)ByteSum(payload.span());
   } catch (const Error&) {
+  }
+
+  // Any tag the input names is taken as known, so that the blocks' walk is
+  // fuzzed too, not only the refusal of an unknown tag.
+  if (record.extension.size() >= 12) {
+    ExtensionTag tag;
+    std::copy_n(record.extension.begin() + 8, tag.size(), tag.begin());
+    const ExtensionTag known[] = {tag, {'F', 'I', 'L', 'E'}};
+    try {
+      const RecordExtension extension = ReadExtension(record.extension, known);
+      if (ReadExtension(WriteExtension(extension), known).blocks() != extension.blocks()) std::abort();
+    } catch (const Error&) {
+    }
   }
 
   const SetupConfig& config = record.config;
