@@ -1,6 +1,7 @@
 // libFuzzer target: a framed record block and a framed payload block (zlib
 // or zstd), as an attacker could put them into an installer or an install
-// folder. Reading the record, decoding the payload, judging the record and
+// folder. Reading the record (its extension's tables and payload place
+// too), decoding the payload whole and as a stream, judging the record and
 // describing and planning its installation and removal must never read
 // outside a buffer; a record read back from its own framing is the same.
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "package/checksum.h"
 #include "package/framing.h"
 #include "package/installation.h"
+#include "package/payload.h"
+#include "package/product_record.h"
 #include "package/record.h"
 #include "package/record_check.h"
 #include "package/record_extension.h"
@@ -43,6 +46,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ByteSum(payload.span());
   } catch (const Error&) {
   }
+  // The stream that start-up and the engine read, on a payload of at most
+  // 1 MiB (a lying size would only make the fuzzer slow); read in two
+  // pieces, rewound and read again, it gives the same sum.
+  try {
+    const Payload stream = FramedPayload(std::make_shared<MemoryBytes>(payloadBlock));
+    if (stream.size <= 1024 * 1024) {
+      const uint32_t sum = CheckPayload(stream);
+      PayloadStream again(stream);
+      std::vector<uint8_t> piece(static_cast<size_t>(stream.size / 2));
+      again.Read(piece);
+      const uint32_t first = ByteSum(piece);
+      again.Rewind();
+      again.Skip(piece.size());
+      std::vector<uint8_t> rest(static_cast<size_t>(stream.size - piece.size()));
+      again.Read(rest);
+      if (first + ByteSum(rest) != sum) std::abort();  // a read after CheckPayload's never fails
+    }
+  } catch (const Error&) {
+  }
 
   // Any tag the input names is taken as known, so that the blocks' walk is
   // fuzzed too, not only the refusal of an unknown tag.
@@ -57,18 +79,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const SetupConfig& config = record.config;
-  (void)FindRecordProblems(config, payloadSize);
-  (void)DescribeInstallation(config, "C:\\Program Files\\Product");
-  (void)PlanUninstall(config, {"C:\\Program Files\\Product", "C:\\Desktop", "C:\\Programs"});
-  SetupConfig readBack;
+  // Every program reads a record through ReadProductRecord; one that reads
+  // is judged, described and planned, and framed again reads the same.
+  ProductRecord product;
+  try {
+    product = ReadProductRecord(recordBlock);
+  } catch (const Error&) {
+    product.config = record.config;  // the fixed record alone is judged too
+  }
+  (void)FindRecordProblems(product, payloadSize);
+  (void)DescribeInstallation(product, "C:\\Program Files\\Product");
+  (void)PlanUninstall(product, {"C:\\Program Files\\Product", "C:\\Desktop", "C:\\Programs"});
+  ProductRecord readBack;
   (void)ReadInstalledRecord(recordBlock, readBack);
 
   if (!read) return 0;
-  const Record again = ReadRecord(FrameRecord(config, record.extension));
-  if (!std::equal(again.config.bytes().begin(), again.config.bytes().end(), config.bytes().begin()) ||
+  const Record again = ReadRecord(FrameRecord(record.config, record.extension));
+  if (!std::equal(again.config.bytes().begin(), again.config.bytes().end(), record.config.bytes().begin()) ||
       again.extension != record.extension) {
     std::abort();  // the writer and the reader disagree
+  }
+  try {
+    const ProductRecord read = ReadProductRecord(recordBlock);
+    const ProductRecord back = ReadProductRecord(FrameProductRecord(read));
+    if (back.FileCount() != read.FileCount() || back.ShortcutCount() != read.ShortcutCount() ||
+        back.RegValueCount() != read.RegValueCount() || back.appendedPayload() != read.appendedPayload()) {
+      std::abort();
+    }
+    for (size_t i = 0; i < read.FileCount(); ++i) {
+      if (!(back.File(i) == read.File(i))) std::abort();
+    }
+  } catch (const Error&) {
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "package/installation.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/strings.h"
 #include "package/product_keys.h"
@@ -42,11 +43,12 @@ std::vector<std::string_view> Components(std::string_view relPath) {
   return parts;
 }
 
-std::vector<PackedFile> Files(const SetupConfig& c, const std::string& folder) {
+std::vector<PackedFile> Files(const ProductRecord& c, const std::string& folder) {
   std::vector<PackedFile> files;
-  const int count = EntriesInUse(c.FileCount());
-  for (int i = 0; i < count; ++i) {
-    const SetupFileEntry e = c.File(i);
+  const size_t count = c.FileCount();
+  files.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const ProductFile e = c.File(i);
     PackedFile file{folder + e.relPath, FileFate::kWritten, e.offset, e.size};
     if (IsPatternEntry(file.target)) {
       file.fate = FileFate::kPattern;
@@ -59,11 +61,11 @@ std::vector<PackedFile> Files(const SetupConfig& c, const std::string& folder) {
 }
 
 // The folders between the install folder and each written file, each once.
-std::vector<MadeFolder> Folders(const SetupConfig& c, const std::string& folder) {
+std::vector<MadeFolder> Folders(const ProductRecord& c, const std::string& folder) {
   std::vector<MadeFolder> made;
-  std::vector<std::string> seen;  // in lower case
-  const int count = EntriesInUse(c.FileCount());
-  for (int i = 0; i < count; ++i) {
+  std::unordered_set<std::string> seen;  // in lower case
+  const size_t count = c.FileCount();
+  for (size_t i = 0; i < count; ++i) {
     const std::string relPath = c.File(i).relPath;
     if (IsPatternEntry(folder + relPath) || !StaysInFolder(relPath)) continue;
     const std::vector<std::string_view> parts = Components(relPath);
@@ -71,9 +73,7 @@ std::vector<MadeFolder> Folders(const SetupConfig& c, const std::string& folder)
     for (size_t level = 1; level + 1 < parts.size(); ++level) {
       sub += "\\" + std::string(parts[level]);
       if (parts[level].empty() || parts[level] == ".") continue;
-      const std::string lower = AsciiLower(sub);
-      if (std::find(seen.begin(), seen.end(), lower) != seen.end()) continue;
-      seen.push_back(lower);
+      if (!seen.insert(AsciiLower(sub)).second) continue;
       made.push_back({folder + sub, static_cast<int>(level)});
     }
   }
@@ -85,24 +85,25 @@ RegistryValue Number(std::string name, int32_t number) { return {std::move(name)
 
 // The file whose icon the list of installed programs shows: the target of
 // the first shortcut, else the uninstaller.
-std::string DisplayIconPath(const SetupConfig& c, const std::string& folder) {
-  if (EntriesInUse(c.ShortcutCount()) > 0) {
+std::string DisplayIconPath(const ProductRecord& c, const std::string& folder) {
+  if (c.ShortcutCount() > 0) {
     const int32_t index = c.Shortcut(0).fileIndex;
-    if (index >= 0 && index < EntriesInUse(c.FileCount())) return folder + c.File(index).relPath;
+    if (index >= 0 && static_cast<size_t>(index) < c.FileCount()) return folder + c.File(static_cast<size_t>(index)).relPath;
   }
   return folder + kUninstallerRelPath;
 }
 
 // The packed files' sizes in KiB, rounded up (a 32-bit number, as the list
 // of installed programs reads it).
-int32_t EstimatedSizeKiB(const SetupConfig& c) {
+int32_t EstimatedSizeKiB(const ProductRecord& c) {
   uint64_t bytes = 0;
-  const int count = EntriesInUse(c.FileCount());
-  for (int i = 0; i < count; ++i) bytes += static_cast<uint64_t>(std::max<int32_t>(c.File(i).size, 0));
+  const size_t count = c.FileCount();
+  for (size_t i = 0; i < count; ++i) bytes += static_cast<uint64_t>(std::max<int64_t>(c.File(i).size, 0));
   return static_cast<int32_t>(std::min<uint64_t>((bytes + 1023) / 1024, INT32_MAX));
 }
 
-RegistryKey UninstallEntry(const SetupConfig& c, const std::string& folder) {
+RegistryKey UninstallEntry(const ProductRecord& record, const std::string& folder) {
+  const SetupConfig& c = record.config;
   const std::string command = UninstallCommand(folder);
   const std::string author = c.Text(field::kAuthorName);
   RegistryKey key{RegistryRoot::kLocalMachine, UninstallKeyPath(c),
@@ -114,8 +115,8 @@ RegistryKey UninstallEntry(const SetupConfig& c, const std::string& folder) {
                       Text("DisplayVersion", c.Text(field::kVersionText)),
                       Text("Publisher", author.empty() ? c.Text(field::kVendorName) : author),
                       Text("InstallLocation", folder),
-                      Text("DisplayIcon", DisplayIconPath(c, folder) + ",0"),
-                      Number("EstimatedSize", EstimatedSizeKiB(c)),
+                      Text("DisplayIcon", DisplayIconPath(record, folder) + ",0"),
+                      Number("EstimatedSize", EstimatedSizeKiB(record)),
                       Number("NoModify", 1),
                       Number("NoRepair", 1),
                   }};
@@ -135,17 +136,18 @@ RegistryKey ExtraValue(const SetupRegValueEntry& e) {
   return key;
 }
 
-std::vector<Shortcut> Shortcuts(const SetupConfig& c, const std::string& folder) {
+std::vector<Shortcut> Shortcuts(const ProductRecord& c, const std::string& folder) {
   std::vector<Shortcut> shortcuts;
-  const int files = EntriesInUse(c.FileCount());
-  const int count = EntriesInUse(c.ShortcutCount());
-  for (int i = 0; i < count; ++i) {
+  const size_t files = c.FileCount();
+  const size_t count = c.ShortcutCount();
+  for (size_t i = 0; i < count; ++i) {
     const SetupShortcutEntry s = c.Shortcut(i);
-    if (s.fileIndex < 0 || s.fileIndex >= files) continue;  // only in a damaged record
+    if (s.fileIndex < 0 || static_cast<size_t>(s.fileIndex) >= files) continue;  // only in a damaged record
     // Place 0: the desktop; 1: the group; any other: both.
-    shortcuts.push_back({s.caption, folder + c.File(s.fileIndex).relPath, s.arguments, s.place != 0, s.place != 1});
+    shortcuts.push_back({s.caption, folder + c.File(static_cast<size_t>(s.fileIndex)).relPath, s.arguments, s.place != 0,
+                         s.place != 1});
   }
-  shortcuts.push_back({UninstallShortcutCaption(c.ProductName()), folder + kUninstallerRelPath, "", true, false});
+  shortcuts.push_back({UninstallShortcutCaption(c.config.ProductName()), folder + kUninstallerRelPath, "", true, false});
   return shortcuts;
 }
 
@@ -168,11 +170,12 @@ bool IsPlainName(std::string_view name) {
 
 std::string UninstallCommand(const std::string& folder) { return "\"" + folder + kUninstallerRelPath + "\""; }
 
-Installation DescribeInstallation(const SetupConfig& c, const std::string& folder) {
+Installation DescribeInstallation(const ProductRecord& record, const std::string& folder) {
+  const SetupConfig& c = record.config;
   Installation in;
   in.folder = folder;
-  in.files = Files(c, folder);
-  in.folders = Folders(c, folder);
+  in.files = Files(record, folder);
+  in.folders = Folders(record, folder);
   in.recordFile = folder + "\\" + kInstalledRecordName;
 
   in.vendorKey = {RegistryRoot::kLocalMachine, VendorKeyPath(c),
@@ -180,12 +183,12 @@ Installation DescribeInstallation(const SetupConfig& c, const std::string& folde
   in.productKey = {RegistryRoot::kLocalMachine, ProductKeyPath(c),
                    {Number(product_value::kInstalled, 1), Text(product_value::kVersion, c.Text(field::kVersionText)),
                     Text(product_value::kFolder, folder), Text(product_value::kDate, c.Text(field::kInstallDate))}};
-  in.uninstallEntry = UninstallEntry(c, folder);
-  const int values = EntriesInUse(c.RegValueCount());
-  for (int i = 0; i < values; ++i) in.extraValues.push_back(ExtraValue(c.RegValue(i)));
+  in.uninstallEntry = UninstallEntry(record, folder);
+  const size_t values = record.RegValueCount();
+  for (size_t i = 0; i < values; ++i) in.extraValues.push_back(ExtraValue(record.RegValue(i)));
 
   in.group = c.ProductName();
-  in.shortcuts = Shortcuts(c, folder);
+  in.shortcuts = Shortcuts(record, folder);
   return in;
 }
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "package/setup_config.h"
+#include "package/product_record.h"
 
 namespace setup {
 
@@ -65,8 +65,8 @@ enum class FileFate {
 struct PackedFile {
   std::string target;  // install folder + RelPath
   FileFate fate = FileFate::kWritten;
-  int32_t offset = 0;  // its bytes in the payload, as the record gives
-  int32_t size = 0;    // them (unchecked here: record_check.h)
+  int64_t offset = 0;  // its bytes in the payload, as the record gives
+  int64_t size = 0;    // them (unchecked here: record_check.h)
   bool operator==(const PackedFile&) const = default;
 };
 
@@ -141,11 +141,11 @@ struct Installation {
   bool operator==(const Installation&) const = default;
 };
 
-// What installing `record` into `folder` makes. The record is read as the
-// installation reads it (counts above 256 count as 256); nothing is
-// refused here: a file leaving the folder is marked kOutside, a shortcut to
-// no file is left out.
-Installation DescribeInstallation(const SetupConfig& record, const std::string& folder);
+// What installing `record` into `folder` makes, every entry of its tables
+// (ProductRecord: beyond 256 too; a fixed count above 256 counts as 256);
+// nothing is refused here: a file leaving the folder is marked kOutside, a
+// shortcut to no file is left out.
+Installation DescribeInstallation(const ProductRecord& record, const std::string& folder);
 
 // The uninstall entry's command line: the uninstaller's full path, quoted
 // so that a folder with blanks cannot make the system run another program.

@@ -13,12 +13,14 @@ void CheckCount(const char* name, int32_t count, std::vector<std::string>& probl
 
 }  // namespace
 
-bool FileEntryFits(const SetupFileEntry& entry, uint64_t payloadSize) {
-  if (entry.offset < 0 || entry.size < 0) return false;
-  return static_cast<uint64_t>(entry.offset) + static_cast<uint64_t>(entry.size) <= payloadSize;
+bool FileEntryFits(int64_t offset, int64_t size, uint64_t payloadSize) {
+  if (offset < 0 || size < 0) return false;
+  // Both below 2^63: the sum does not overflow.
+  return static_cast<uint64_t>(offset) + static_cast<uint64_t>(size) <= payloadSize;
 }
 
-std::vector<std::string> FindRecordProblems(const SetupConfig& config, uint64_t payloadSize) {
+std::vector<std::string> FindRecordProblems(const ProductRecord& record, uint64_t payloadSize) {
+  const SetupConfig& config = record.config;
   std::vector<std::string> problems;
   CheckCount("FileCount", config.FileCount(), problems);
   CheckCount("ShortcutCount", config.ShortcutCount(), problems);
@@ -31,10 +33,10 @@ std::vector<std::string> FindRecordProblems(const SetupConfig& config, uint64_t 
     }
   }
 
-  const int files = EntriesInUse(config.FileCount());
-  for (int i = 0; i < files; ++i) {
-    const SetupFileEntry e = config.File(i);
-    if (!FileEntryFits(e, payloadSize)) {
+  const size_t files = record.FileCount();
+  for (size_t i = 0; i < files; ++i) {
+    const ProductFile e = record.File(i);
+    if (!FileEntryFits(e.offset, e.size, payloadSize)) {
       problems.push_back("Files[" + std::to_string(i) + "] (Offset " + std::to_string(e.offset) + ", Size " +
                          std::to_string(e.size) + ") lies outside the payload of " +
                          std::to_string(payloadSize) + " bytes");
@@ -44,10 +46,10 @@ std::vector<std::string> FindRecordProblems(const SetupConfig& config, uint64_t 
       problems.push_back("Files[" + std::to_string(i) + "].RelPath leaves the install folder");
     }
   }
-  const int shortcuts = EntriesInUse(config.ShortcutCount());
-  for (int i = 0; i < shortcuts; ++i) {
-    const int32_t index = config.Shortcut(i).fileIndex;
-    if (index < 0 || index >= files) {
+  const size_t shortcuts = record.ShortcutCount();
+  for (size_t i = 0; i < shortcuts; ++i) {
+    const int32_t index = record.Shortcut(i).fileIndex;
+    if (index < 0 || static_cast<size_t>(index) >= files) {
       problems.push_back("Shortcuts[" + std::to_string(i) + "].FileIndex " + std::to_string(index) +
                          " is outside the file table of " + std::to_string(files) + " entries");
     }

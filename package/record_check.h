@@ -11,15 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "package/setup_config.h"
+#include "package/product_record.h"
 
 namespace setup {
 
-// Whether the entry's bytes lie wholly inside a payload of `payloadSize`.
-bool FileEntryFits(const SetupFileEntry& entry, uint64_t payloadSize);
+// Whether `size` bytes at `offset` lie wholly inside a payload of
+// `payloadSize` (a negative offset or size never does).
+bool FileEntryFits(int64_t offset, int64_t size, uint64_t payloadSize);
 
 // One line per problem, naming the field (empty when the record is valid).
-// The lines hold no text of the record, only field names and numbers.
-std::vector<std::string> FindRecordProblems(const SetupConfig& config, uint64_t payloadSize);
+// The lines hold no text of the record, only field names and numbers. The
+// entries are the record's (ProductRecord::File and the like), beyond 256
+// too; a fixed table's count above 256 is a problem of its own.
+std::vector<std::string> FindRecordProblems(const ProductRecord& record, uint64_t payloadSize);
 
 }  // namespace setup

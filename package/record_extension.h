@@ -24,11 +24,18 @@ using ExtensionTag = std::array<char, 4>;
 // The tags of the extension. Add a tag here together with the header that
 // reads and writes its content.
 namespace extension_tag {
-// (none yet)
+// package/product_record.h: the entries beyond the fixed tables.
+inline constexpr ExtensionTag kFiles = {'F', 'I', 'L', 'E'};          // every file entry, 64-bit
+inline constexpr ExtensionTag kMoreShortcuts = {'L', 'N', 'K', 'S'};  // shortcuts after the first 256
+inline constexpr ExtensionTag kMoreValues = {'R', 'E', 'G', 'V'};     // extra values after the first 256
+// package/payload.h: the payload after the installer's image.
+inline constexpr ExtensionTag kAppendedPayload = {'P', 'A', 'Y', 'L'};
 }  // namespace extension_tag
 
 // Every tag a reader knows.
-inline constexpr std::array<ExtensionTag, 0> kKnownExtensionTags{};
+inline constexpr std::array<ExtensionTag, 4> kKnownExtensionTags{
+    extension_tag::kFiles, extension_tag::kMoreShortcuts, extension_tag::kMoreValues,
+    extension_tag::kAppendedPayload};
 
 struct ExtensionBlock {
   ExtensionTag tag{};

@@ -56,8 +56,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 }  // namespace
 
 TUninstallForm::TUninstallForm(ui::Application& app, const setup::InstalledProduct& product)
-    : TSkinnedForm(app, L"TUninstallForm", "卸载" + product.record.ProductName(), kFrameIds), product_(product) {
-  const std::string name = product.record.ProductName();
+    : TSkinnedForm(app, L"TUninstallForm", "卸载" + product.record.config.ProductName(), kFrameIds), product_(product) {
+  const std::string name = product.record.config.ProductName();
   CreateControls();
   Work = [this](setup::RemovalView& view) { return setup::UninstallProduct(product_, view); };
   OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
@@ -132,7 +132,7 @@ void TUninstallForm::ShowResult(const setup::RemovalResult& result) {
   PageCtl.SetActivePage(kDone);
   ShowHeader("卸载完毕", "卸载程序已经完成所有工作");
   if (exitStatus_ == setup::kAllRemoved) {
-    ResultLb.SetText(product_.record.ProductName() + " 已从您的计算机中删除。");
+    ResultLb.SetText(product_.record.config.ProductName() + " 已从您的计算机中删除。");
   } else {
     DoneImage.Hide();
     ResultLb.SetBounds({136, 32, 374, 17});

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "base/strings.h"
-#include "package/record.h"
 #include "package/record_check.h"
 
 namespace setup {
@@ -72,19 +71,21 @@ void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
 
 }  // namespace
 
-RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config) {
+RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, ProductRecord& record) {
+  ProductRecord read;
   try {
-    config = ReadRecord(framed).config;
+    read = ReadProductRecord(framed);
   } catch (const std::exception&) {
     return RecordReading::kDamaged;
   }
   // The payload is not here: its size is unknown, and only what cannot lie
   // in any payload is a file entry's fault.
-  if (!FindRecordProblems(config, std::numeric_limits<uint64_t>::max()).empty()) return RecordReading::kDamaged;
+  if (!FindRecordProblems(read, std::numeric_limits<uint64_t>::max()).empty()) return RecordReading::kDamaged;
+  record = std::move(read);
   return RecordReading::kSound;
 }
 
-UninstallPlan PlanUninstall(const SetupConfig& record, const InstalledFolders& folders) {
+UninstallPlan PlanUninstall(const ProductRecord& record, const InstalledFolders& folders) {
   const Installation in = DescribeInstallation(record, folders.installFolder);
   UninstallPlan plan;
   plan.installFolder = folders.installFolder;

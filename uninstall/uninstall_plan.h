@@ -13,25 +13,25 @@
 #include <vector>
 
 #include "package/installation.h"
-#include "package/setup_config.h"
+#include "package/product_record.h"
 
 namespace setup {
 
 // How "G_ls.cx" reads.
 enum class RecordReading {
-  kSound,    // the record is in `config`
+  kSound,    // the record is in `record`
   kDamaged,  // not a framed record, or one whose tables or names do not hold together
 };
 
-// Reads the framed bytes of "G_ls.cx" into `config` as every reader of a
-// record does (ReadRecord, package/record.h) and judges it as start-up
+// Reads the framed bytes of "G_ls.cx" into `record` as every reader of a
+// record does (ReadProductRecord, package/product_record.h) and judges it as start-up
 // judges a package (FindRecordProblems, package/record_check.h): the
 // counts, the shortcuts' file indices, the RelPaths that must stay in the
 // install folder, the names that must each be one registry key (a blank
 // ProductName would make the uninstall entry all of "...\Uninstall"). The
 // payload is not here, so only a negative Offset or Size is a file entry's
-// fault. `config` is unchanged when the bytes are no record.
-RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config);
+// fault. `record` is unchanged when the bytes are no record.
+RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, ProductRecord& record);
 
 struct RemovalStep {
   enum class Kind {
@@ -79,6 +79,6 @@ struct UninstallPlan {
 //     it; each extra value the installation wrote in its key and root (the
 //     keys stay: those below the product key went with it); last the
 //     vendor key, once nothing of this product is left in it.
-UninstallPlan PlanUninstall(const SetupConfig& record, const InstalledFolders& folders);
+UninstallPlan PlanUninstall(const ProductRecord& record, const InstalledFolders& folders);
 
 }  // namespace setup

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "package/setup_config.h"
+#include "package/product_record.h"
 #include "uninstall/removal_win.h"
 
 namespace setup {
@@ -22,7 +22,7 @@ inline constexpr char kDamagedRecordMessage[] = "安装信息文件 G_ls.cx 已�
 
 // The product as the record in the install folder describes it.
 struct InstalledProduct {
-  SetupConfig record;
+  ProductRecord record;
   std::wstring ownFile;       // the running uninstaller
   std::string installFolder;  // its folder (GBK), without a trailing backslash
 };

@@ -13,6 +13,8 @@
 #include "package/checksum.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
+#include "package/payload.h"
+#include "package/product_record.h"
 #include "package/record.h"
 #include "package/setup_config.h"
 #include "test_files.h"
@@ -122,7 +124,6 @@ TEST_F(Mksetup, DescriptionErrorsNameTheFieldAndLeaveNoOutput) {
        "CopyrightText is 130 bytes long in GBK; at most 128 fit"},
       {"date over 8 bytes", kTop + "ReleaseDate = \"2013-11-13\"\n", "ReleaseDate is 10 bytes long in GBK; at most 8 fit"},
       {"field mksetup works out", kTop + "PackChecksum = 5\n", "PackChecksum is worked out by mksetup"},
-      {"table of 257 entries", kTop + kFile + Repeat(regValue, 257), "RegValues has 257 entries; a table holds at most 256"},
       {"Files not an array of tables", kTop + "Files = 3\n", "Files must be an array of tables"},
       {"path without a leading backslash", kTop + FileAt("app.exe"),
        "product.toml:6: Files[0].RelPath \"app.exe\" must begin with a backslash"},
@@ -416,8 +417,6 @@ TEST_F(MksetupUninstaller, ADescriptionWithItsOwnKeepsIt) {
 }
 
 TEST_F(MksetupUninstaller, AnUninstallerThatCannotBePackedIsAClearError) {
-  std::string full = kTop;
-  for (int i = 0; i < 256; ++i) full += FileAt("\\f" + std::to_string(i) + ".bin");
   const struct {
     const char* name;
     std::string description;
@@ -429,7 +428,6 @@ TEST_F(MksetupUninstaller, AnUninstallerThatCannotBePackedIsAClearError) {
       {"of another machine type than the stub", kTop + kFile, {"--uninstaller", (dir_.path() / "uninstall32.exe").string()},
        "uninstall32.exe\" is built for i386, the stub for x86-64"},
       {"not a program", kTop + kFile, {"--uninstaller", (dir_.path() / "app.bin").string()}, "Not a valid PE image"},
-      {"no entry left for it", full, {}, "no entry is left for the uninstaller"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = BuildWith(c.description, c.options);
@@ -617,13 +615,59 @@ TEST_F(MksetupPacking, IdenticalFilesShareTheirBytes) {
   EXPECT_EQ(Pack(inspected.out), installer) << inspected.out;
 }
 
+TEST_F(MksetupPacking, AProductBeyondTheFixedTablesWithItsPayloadAfterTheImage) {
+  // 300 files of other bytes each, as many shortcuts and values.
+  std::string description = kTop + "Compression = \"zstd\"\n";
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    Write(name, "file " + std::to_string(i));
+    description += FileAt("\\" + name, name);
+  }
+  for (int i = 0; i < 300; ++i) description += "\n[[Shortcuts]]\nCaption = \"s" + std::to_string(i) + "\"\nFileIndex = 1\nPlace = \"group\"\n";
+  for (int i = 0; i < 300; ++i) {
+    description += "\n[[RegValues]]\nValueName = \"v" + std::to_string(i) + "\"\nKeyPath = '\\K'\nIntValue = " + std::to_string(i) + "\n";
+  }
+  const std::vector<uint8_t> installer = Pack(description, {"--payload-after-image"});
+  EXPECT_FALSE(FindRcdataResource(installer, "SETUPPACK").has_value());
+  const ProductRecord record = ReadProductRecord(FindRcdataResource(installer, "SETUPINI").value());
+  ASSERT_EQ(record.FileCount(), 301u) << "the uninstaller last";
+  EXPECT_EQ(record.File(300).relPath, "\\uninstall.exe");
+  EXPECT_EQ(record.ShortcutCount(), 300u);
+  EXPECT_EQ(record.RegValue(299).intValue, 299);
+  ASSERT_TRUE(record.appendedPayload().has_value());
+  EXPECT_EQ(record.appendedPayload()->codec, PayloadCodec::kZstd);
+
+  // The body lies at the end of the file, after the image.
+  const uint64_t stored = record.appendedPayload()->storedSize;
+  const std::vector<uint8_t> body(installer.end() - static_cast<ptrdiff_t>(stored), installer.end());
+  const Payload payload = AppendedPayloadOf(*record.appendedPayload(), std::make_shared<MemoryBytes>(body));
+  EXPECT_EQ(CheckPayload(payload), record.config.PackChecksum());
+  PayloadStream stream(payload);
+  const ProductFile last = record.File(299);
+  stream.Skip(static_cast<uint64_t>(last.offset));
+  std::vector<uint8_t> bytes(static_cast<size_t>(last.size));
+  stream.Read(bytes);
+  EXPECT_EQ(Text(bytes), "file 299");
+
+  const Outcome inspected = Run({"--inspect", Out().string()});
+  EXPECT_EQ(inspected.status, kExitOk) << inspected.out;
+  EXPECT_NE(inspected.out.find("# The payload would fit SETUPPACK: packed with --payload-after-image"), std::string::npos)
+      << inspected.out;
+  EXPECT_EQ(Pack(inspected.out, {"--payload-after-image"}), installer);
+
+  // Without the option the payload, small as it is, stays SETUPPACK.
+  const std::vector<uint8_t> inResource = Pack(description);
+  EXPECT_TRUE(FindRcdataResource(inResource, "SETUPPACK").has_value());
+  EXPECT_EQ(ReadProductRecord(FindRcdataResource(inResource, "SETUPINI").value()).FileCount(), 301u);
+}
+
 TEST_F(MksetupPacking, ProgressShowsOnATerminalOnly) {
   Write("app.bin", "MZ program");
   const std::vector<std::string> args = Args(Write("product.toml", kTop + kFile));
   EXPECT_EQ(Run(args).err, "");
   const Outcome shown = Run(args, true);
   EXPECT_EQ(shown.status, kExitOk);
-  EXPECT_NE(shown.err.find("\rmksetup: files 1/1 read (0.0 MB), 0.0 of 0.0 MB compressed, 100 %"), std::string::npos)
+  EXPECT_NE(shown.err.find("\rmksetup: files 2/2 read (0.0 MB), 0.0 of 0.0 MB compressed, 100 %"), std::string::npos)
       << shown.err;
   EXPECT_EQ(shown.err.back(), '\n');
 

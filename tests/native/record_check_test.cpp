@@ -71,9 +71,9 @@ TEST(RecordCheck, FindsEveryKindOfDamage) {
 }
 
 TEST(RecordCheck, AFileMayEndExactlyAtThePayloadsEnd) {
-  EXPECT_TRUE(FileEntryFits({"\\x", 0, 1, 30, 0}, 30));
-  EXPECT_TRUE(FileEntryFits({"\\x", 0, 1, 0, 30}, 30));
-  EXPECT_FALSE(FileEntryFits({"\\x", 0, 1, 31, 0}, 30));
+  EXPECT_TRUE(FileEntryFits(30, 0, 30));
+  EXPECT_TRUE(FileEntryFits(0, 30, 30));
+  EXPECT_FALSE(FileEntryFits(31, 0, 30));
 }
 
 }  // namespace

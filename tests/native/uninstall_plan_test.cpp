@@ -112,10 +112,10 @@ TEST(ReadInstalledRecord, AcceptsWhatTheWizardAcceptsAndRefusesWhatCannotBeRemov
        RecordReading::kDamaged},
   };
   for (const auto& c : cases) {
-    SetupConfig config;
-    EXPECT_EQ(ReadInstalledRecord(c.bytes(), config), c.expected) << c.name;
+    ProductRecord record;
+    EXPECT_EQ(ReadInstalledRecord(c.bytes(), record), c.expected) << c.name;
     if (c.expected == RecordReading::kSound) {
-      EXPECT_EQ(config.Text(field::kVendorName), "Zentak") << c.name;
+      EXPECT_EQ(record.config.Text(field::kVendorName), "Zentak") << c.name;
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "package/payload.h"
 
 namespace setup {
 namespace {
@@ -36,10 +38,11 @@ constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};  // deflate, 32 KiB window, lev
 constexpr size_t kSplit = 8 * 1024;
 constexpr double kCutBits = 2048;
 
-// zstd's strongest settings with a 128 MiB window, as `zstd --ultra -22
-// --long=27` takes them.
+// zstd's strongest settings with the largest window an installer's
+// streaming decoder holds (64 MiB), as `zstd --ultra -22 --long=26` takes
+// them.
 constexpr int kZstdLevel = 22;
-constexpr int kZstdWindowLog = 27;
+constexpr int kZstdWindowLog = kMaxZstdWindowLog;
 // Input handed to zstd at a time, so that progress can be told meanwhile.
 constexpr size_t kZstdFeed = 1024 * 1024;
 
@@ -127,53 +130,75 @@ class BlockDeflater {
   z_stream z_{};
 };
 
-// Runs `work(i)` for i = 0 .. count-1 on `threads` threads, and `collect(i)`
-// on the calling thread for each i in order as soon as work(i) is done. The
-// first error of either is thrown once every thread has ended.
-void RunInOrder(size_t count, unsigned threads, const std::function<void(size_t)>& work,
-                const std::function<void(size_t)>& collect) {
+// Runs `prepare(i)`, then `work(i)`, then `collect(i)` for i = 0 .. count-1:
+// prepare and collect on the calling thread, each in order, work on
+// `threads` threads; at most `depth` items are between their prepare and
+// their collect, so item i may use slot i % depth. The first error of any
+// of them is thrown once every thread has ended.
+void RunPipeline(size_t count, unsigned threads, size_t depth, const std::function<void(size_t)>& prepare,
+                 const std::function<void(size_t)>& work, const std::function<void(size_t)>& collect) {
   std::mutex mutex;
-  std::condition_variable finished;
+  std::condition_variable changed;
+  std::deque<size_t> queue;
   std::vector<char> done(count, 0);
-  std::atomic<size_t> next{0};
+  bool stop = false;
   std::exception_ptr failure;
   const auto fail = [&](std::exception_ptr error) {
     std::lock_guard lock(mutex);
     if (!failure) failure = error;
-    next = count;  // no new work
+    stop = true;
+    changed.notify_all();
   };
 
   std::vector<std::thread> pool;
-  const auto joinAll = [&] {
-    for (std::thread& t : pool) t.join();
-  };
   try {
     for (unsigned t = 0; t < std::max(1u, threads); ++t) {
       pool.emplace_back([&] {
-        for (size_t i; (i = next++) < count;) {
+        for (;;) {
+          size_t i;
+          {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return stop || !queue.empty(); });
+            if (stop) return;
+            i = queue.front();
+            queue.pop_front();
+          }
           try {
             work(i);
           } catch (...) {
             fail(std::current_exception());
+            return;
           }
           std::lock_guard lock(mutex);
           done[i] = 1;
-          finished.notify_all();
+          changed.notify_all();
         }
       });
     }
-    for (size_t i = 0; i < count; ++i) {
+    size_t prepared = 0;
+    for (size_t collected = 0; collected < count; ++collected) {
+      for (; prepared < count && prepared - collected < depth; ++prepared) {
+        prepare(prepared);
+        std::lock_guard lock(mutex);
+        queue.push_back(prepared);
+        changed.notify_all();
+      }
       {
         std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return done[i] || failure; });
+        changed.wait(lock, [&] { return done[collected] || failure; });
         if (failure) break;
       }
-      collect(i);
+      collect(collected);
     }
   } catch (...) {
     fail(std::current_exception());
   }
-  joinAll();
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+    changed.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -207,35 +232,60 @@ unsigned ThreadCount(unsigned threads) {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::vector<uint8_t> ZlibStreamInBlocks(std::span<const uint8_t> data, const CompressOptions& options) {
-  const size_t count = std::max<size_t>(1, (data.size() + kZlibBlockSize - 1) / kZlibBlockSize);
-  const auto blockAt = [&](size_t i) { return data.subspan(i * kZlibBlockSize, std::min(kZlibBlockSize, data.size() - i * kZlibBlockSize)); };
-  std::vector<std::vector<uint8_t>> blocks(count);
-  std::vector<uLong> checks(count);
+namespace {
 
-  std::vector<uint8_t> out(kZlibHeader, kZlibHeader + 2);
+// A block of the zlib stream: the 32 KiB before it, then its own bytes.
+struct ZlibSlot {
+  std::vector<uint8_t> input;
+  size_t primed = 0;
+  std::vector<uint8_t> output;
+  uLong adler = 0;
+  std::span<const uint8_t> Block() const { return std::span(input).subspan(primed); }
+};
+
+void ZlibStream(uint64_t size, const PayloadFeed& feed, const ByteSink& sink, const CompressOptions& options) {
+  const uint64_t count = std::max<uint64_t>(1, (size + kZlibBlockSize - 1) / kZlibBlockSize);
+  if (count > std::numeric_limits<size_t>::max()) throw Error("The payload is too large to compress here");
+  const unsigned threads = static_cast<unsigned>(std::min<uint64_t>(ThreadCount(options.threads), count));
+  std::vector<ZlibSlot> slots(2 * size_t{threads} + 1);
+  std::vector<uint8_t> window;  // the last 32 KiB fed
+
+  sink(kZlibHeader);
   uLong adler = adler32(0, nullptr, 0);
+  const auto prepare = [&](size_t i) {
+    ZlibSlot& slot = slots[i % slots.size()];
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(kZlibBlockSize, size - uint64_t{i} * kZlibBlockSize));
+    slot.input.assign(window.begin(), window.end());
+    slot.primed = window.size();
+    slot.input.resize(slot.primed + length);
+    feed(std::span(slot.input).subspan(slot.primed));
+    const size_t keep = std::min(kDeflateWindow, slot.input.size());
+    window.assign(slot.input.end() - static_cast<std::ptrdiff_t>(keep), slot.input.end());
+  };
   const auto work = [&](size_t i) {
     thread_local std::unique_ptr<BlockDeflater> deflater;
     if (!deflater) deflater = std::make_unique<BlockDeflater>();
-    const size_t start = i * kZlibBlockSize;
-    const size_t primed = std::min(start, kDeflateWindow);
-    const auto block = blockAt(i);
-    blocks[i] = deflater->Compress(data.subspan(start - primed, primed), block, i + 1 == count);
-    checks[i] = adler32(adler32(0, nullptr, 0), block.data(), static_cast<uInt>(block.size()));
+    ZlibSlot& slot = slots[i % slots.size()];
+    const auto block = slot.Block();
+    slot.output = deflater->Compress(std::span(slot.input).first(slot.primed), block, i + 1 == count);
+    slot.adler = adler32(adler32(0, nullptr, 0), block.data(), static_cast<uInt>(block.size()));
   };
+  uint64_t done = 0;
   const auto collect = [&](size_t i) {
-    out.insert(out.end(), blocks[i].begin(), blocks[i].end());
-    std::vector<uint8_t>().swap(blocks[i]);
-    adler = adler32_combine(adler, checks[i], static_cast<z_off_t>(blockAt(i).size()));
-    if (options.progress) options.progress(i * kZlibBlockSize + blockAt(i).size());
+    ZlibSlot& slot = slots[i % slots.size()];
+    sink(slot.output);
+    const size_t length = slot.Block().size();
+    adler = adler32_combine(adler, slot.adler, static_cast<z_off_t>(length));
+    done += length;
+    if (options.progress) options.progress(done);
   };
-  RunInOrder(count, std::min<size_t>(ThreadCount(options.threads), count), work, collect);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(adler >> shift));
-  return out;
+  RunPipeline(static_cast<size_t>(count), threads, slots.size(), prepare, work, collect);
+  uint8_t trailer[4];
+  for (int k = 0; k < 4; ++k) trailer[k] = static_cast<uint8_t>(adler >> (24 - 8 * k));
+  sink(trailer);
 }
 
-std::vector<uint8_t> ZstdFrame(std::span<const uint8_t> data, const CompressOptions& options) {
+void ZstdStream(uint64_t size, const PayloadFeed& feed, const ByteSink& sink, const CompressOptions& options) {
   const std::unique_ptr<ZSTD_CCtx, FreeZstd> owner(ZSTD_createCCtx());
   ZSTD_CCtx* cctx = owner.get();
   if (!cctx) throw Error("Compression failed: zstd cannot be initialised");
@@ -247,25 +297,61 @@ std::vector<uint8_t> ZstdFrame(std::span<const uint8_t> data, const CompressOpti
   // not depend on the number of workers, but differs from the single-
   // threaded mode's.
   CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, static_cast<int>(ThreadCount(options.threads))), "threads");
-  CheckZstd(ZSTD_CCtx_setPledgedSrcSize(cctx, data.size()), "size");
+  CheckZstd(ZSTD_CCtx_setPledgedSrcSize(cctx, size), "size");
 
-  std::vector<uint8_t> out(ZSTD_compressBound(data.size()));
-  ZSTD_outBuffer output{out.data(), out.size(), 0};
-  size_t fed = 0;
+  std::vector<uint8_t> in(static_cast<size_t>(std::min<uint64_t>(kZstdFeed, size)));
+  std::vector<uint8_t> out(ZSTD_CStreamOutSize());
+  uint64_t fed = 0;
   for (;;) {
-    const size_t chunk = std::min(kZstdFeed, data.size() - fed);
-    const bool last = fed + chunk == data.size();
-    ZSTD_inBuffer input{data.data() + fed, chunk, 0};
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kZstdFeed, size - fed));
+    feed(std::span(in).first(chunk));
+    const bool last = fed + chunk == size;
+    ZSTD_inBuffer input{in.data(), chunk, 0};
     size_t left;
     do {
+      ZSTD_outBuffer output{out.data(), out.size(), 0};
       left = ZSTD_compressStream2(cctx, &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
       CheckZstd(left, "compression");
+      if (output.pos > 0) sink(std::span(out).first(output.pos));
       if (options.progress) options.progress(ZSTD_getFrameProgression(cctx).consumed);
     } while (last ? left != 0 : input.pos < input.size);
     fed += chunk;
     if (last) break;
   }
-  out.resize(output.pos);
+}
+
+// A feed from bytes in memory, and a sink into a vector.
+PayloadFeed FeedFrom(std::span<const uint8_t> data) {
+  return [data, at = size_t{0}](std::span<uint8_t> out) mutable {
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), out.size(), out.begin());
+    at += out.size();
+  };
+}
+
+ByteSink SinkInto(std::vector<uint8_t>& out) {
+  return [&out](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+}
+
+}  // namespace
+
+void CompressStream(uint64_t size, const PayloadFeed& feed, Compression compression, const ByteSink& sink,
+                    const CompressOptions& options) {
+  if (compression == Compression::kZstd) {
+    ZstdStream(size, feed, sink, options);
+  } else {
+    ZlibStream(size, feed, sink, options);
+  }
+}
+
+std::vector<uint8_t> ZlibStreamInBlocks(std::span<const uint8_t> data, const CompressOptions& options) {
+  std::vector<uint8_t> out;
+  ZlibStream(data.size(), FeedFrom(data), SinkInto(out), options);
+  return out;
+}
+
+std::vector<uint8_t> ZstdFrame(std::span<const uint8_t> data, const CompressOptions& options) {
+  std::vector<uint8_t> out;
+  ZstdStream(data.size(), FeedFrom(data), SinkInto(out), options);
   return out;
 }
 

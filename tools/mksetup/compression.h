@@ -1,8 +1,9 @@
 #pragma once
-// Compressing the payload for SETUPPACK on every core, with output that is
-// the same bytes whatever the number of cores: zlib in independent blocks,
-// each primed with the 32 KiB before it, joined into one zlib stream; or one
-// zstd frame from zstd's multi-threaded mode.
+// Compressing the payload on every core, with output that is the same bytes
+// whatever the number of cores: zlib in independent blocks, each primed
+// with the 32 KiB before it, joined into one zlib stream; or one zstd frame
+// from zstd's multi-threaded mode. The input streams in and the output
+// streams out, so memory does not grow with the payload.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,7 +15,7 @@
 
 namespace setup {
 
-// How SETUPPACK is compressed. SETUPINI is always zlib.
+// How the payload is compressed. SETUPINI is always zlib.
 enum class Compression { kZlib, kZstd };
 
 // The word a description uses for it ("zlib", "zstd"), and back; nothing
@@ -38,10 +39,24 @@ struct CompressOptions {
 // The threads that `threads` asks for (0: the cores this process may use).
 unsigned ThreadCount(unsigned threads);
 
+// The payload's bytes, in order: fills `out` wholly. Throws setup::Error.
+using PayloadFeed = std::function<void(std::span<uint8_t> out)>;
+// Where the compressed bytes go, in order, piece by piece.
+using ByteSink = std::function<void(std::span<const uint8_t> bytes)>;
+
+// The body of a payload of `size` bytes that `feed` gives, in pieces, to
+// `sink`: one zlib stream at level 9 (ZlibStreamInBlocks) or one zstd
+// frame (ZstdFrame). Holds a few blocks per thread of the input (zlib) or
+// zstd's jobs and window (at these settings, several hundred MiB), never
+// the whole payload. Throws setup::Error for a compressor that fails and
+// whatever `feed` or `sink` throw.
+void CompressStream(uint64_t size, const PayloadFeed& feed, Compression compression, const ByteSink& sink,
+                    const CompressOptions& options = {});
+
 // The framed payload: the 32-bit little-endian size of `data`, then one zlib
 // stream at level 9 (header 78 DA) or one zstd frame at level 22 with a
-// 128 MiB window and long-distance matching (what `zstd --ultra -22
-// --long=27` writes), with the content size and a checksum in the frame.
+// 64 MiB window and long-distance matching (what `zstd --ultra -22
+// --long=26` writes), with the content size and a checksum in the frame.
 // Throws setup::Error for more than 4 GiB or a compressor that fails.
 std::vector<uint8_t> CompressFramed(std::span<const uint8_t> data, Compression compression,
                                     const CompressOptions& options = {});

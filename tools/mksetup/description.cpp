@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <span>
 #include <utility>
 
@@ -134,9 +135,8 @@ class TableReader {
     if (!node) return nullptr;
     if (!node->is_array()) Fail(key, "must be an array of tables ([[" + std::string(key) + "]])");
     const toml::array* array = node->as_array();
-    if (array->size() > static_cast<size_t>(kTableCapacity)) {
-      Fail(key, "has " + std::to_string(array->size()) + " entries; a table holds at most 256");
-    }
+    // Indices are 32-bit in the record.
+    if (array->size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) Fail(key, "has too many entries");
     return array;
   }
 
@@ -164,41 +164,42 @@ class TableReader {
   std::set<std::string> used_;
 };
 
+// The packed files' UTF-8 paths in lower case, each with its index.
+using FileIndex = std::unordered_map<std::string, size_t>;
+
 // Files: the record's entries and where their bytes come from. Returns the
-// UTF-8 paths (in lower case) for the shortcuts to refer to.
-std::vector<std::string> ReadFiles(TableReader& top, ProductDescription& d) {
-  std::vector<std::string> paths;
+// paths for the shortcuts to refer to.
+FileIndex ReadFiles(TableReader& top, ProductDescription& d) {
+  FileIndex paths;
+  std::vector<ProductFile> entries;
   const toml::array* files = top.Array("Files");
   for (size_t i = 0; files && i < files->size(); ++i) {
     TableReader r = top.Element(*files, "Files", i);
     const auto relPath = r.Utf8("RelPath");
     if (!relPath) r.Fail("RelPath", "is missing");
     if (const std::string problem = RelPathProblem(*relPath); !problem.empty()) r.Fail("RelPath", Quoted(*relPath) + " " + problem);
-    SetupFileEntry entry;
+    ProductFile entry;
     entry.relPath = r.ToText("RelPath", *relPath, 128);
     if (HasBackslashTrailByte(entry.relPath)) {
       r.Fail("RelPath", Quoted(*relPath) + " holds a character whose GBK form ends in a backslash byte, "
                                            "which the installer would take for a folder separator");
     }
-    const std::string lower = AsciiLower(*relPath);
-    for (size_t j = 0; j < paths.size(); ++j) {
-      if (paths[j] == lower) r.Fail("RelPath", Quoted(*relPath) + " names the same file as Files[" + std::to_string(j) + "]");
-    }
-    paths.push_back(lower);
+    const auto [same, added] = paths.emplace(AsciiLower(*relPath), i);
+    if (!added) r.Fail("RelPath", Quoted(*relPath) + " names the same file as Files[" + std::to_string(same->second) + "]");
     entry.entryFlag = r.Byte("EntryFlag", {}, false).value_or(1);
     entry.reserved = r.Byte("Reserved", {}, false).value_or(0);
-    d.config.SetFile(static_cast<int>(i), entry);
+    entries.push_back(std::move(entry));
 
     std::string source = relPath->substr(1);
     for (char& c : source) c = c == '\\' ? '/' : c;
     d.sources.push_back({r.Utf8("Source").value_or(source), r.Location("Source")});
     r.Finish({"Offset", "Size"});
   }
-  d.config.SetInt(field::kFileCount, static_cast<int32_t>(paths.size()));
+  d.record.SetFiles(std::move(entries));
   return paths;
 }
 
-int32_t ShortcutTarget(TableReader& r, const std::vector<std::string>& paths) {
+int32_t ShortcutTarget(TableReader& r, const FileIndex& paths) {
   const auto file = r.Utf8("File");
   const auto index = r.Integer("FileIndex", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
   if (file && index) r.Fail("File", "and FileIndex cannot both be given");
@@ -209,15 +210,15 @@ int32_t ShortcutTarget(TableReader& r, const std::vector<std::string>& paths) {
     return static_cast<int32_t>(*index);
   }
   if (!file) r.Fail("File", "is missing (the RelPath of a packed file)");
-  for (size_t j = 0; j < paths.size(); ++j) {
-    if (paths[j] == AsciiLower(*file)) return static_cast<int32_t>(j);
-  }
-  r.Fail("File", Quoted(*file) + " names no packed file");
+  const auto found = paths.find(AsciiLower(*file));
+  if (found == paths.end()) r.Fail("File", Quoted(*file) + " names no packed file");
+  return static_cast<int32_t>(found->second);
 }
 
-void ReadShortcuts(TableReader& top, ProductDescription& d, const std::vector<std::string>& paths) {
+void ReadShortcuts(TableReader& top, ProductDescription& d, const FileIndex& paths) {
   const toml::array* shortcuts = top.Array("Shortcuts");
   const size_t count = shortcuts ? shortcuts->size() : 0;
+  std::vector<SetupShortcutEntry> entries;
   for (size_t i = 0; i < count; ++i) {
     TableReader r = top.Element(*shortcuts, "Shortcuts", i);
     SetupShortcutEntry entry;
@@ -233,16 +234,19 @@ void ReadShortcuts(TableReader& top, ProductDescription& d, const std::vector<st
     entry.place = *place;
     entry.arguments = r.Text("Arguments", 128, false);
     r.Finish();
-    d.config.SetShortcut(static_cast<int>(i), entry);
+    entries.push_back(std::move(entry));
   }
-  d.config.SetInt(field::kShortcutCount, static_cast<int32_t>(count));
-  // The first unused entry holds the builder's template row.
-  if (count < static_cast<size_t>(kTableCapacity)) d.config.SetShortcut(static_cast<int>(count), {kShortcutTemplateCaption, 0, 0, ""});
+  d.record.SetShortcuts(std::move(entries));
+  // The first unused entry of the fixed table holds the builder's template row.
+  if (count < static_cast<size_t>(kTableCapacity)) {
+    d.record.config.SetShortcut(static_cast<int>(count), {kShortcutTemplateCaption, 0, 0, ""});
+  }
 }
 
 void ReadRegValues(TableReader& top, ProductDescription& d) {
   const toml::array* values = top.Array("RegValues");
   const size_t count = values ? values->size() : 0;
+  std::vector<SetupRegValueEntry> entries;
   for (size_t i = 0; i < count; ++i) {
     TableReader r = top.Element(*values, "RegValues", i);
     SetupRegValueEntry entry;
@@ -263,9 +267,9 @@ void ReadRegValues(TableReader& top, ProductDescription& d) {
       r.Fail("Kind", "is missing; give it, or exactly one of BoolValue, StringValue and IntValue");
     }
     r.Finish();
-    d.config.SetRegValue(static_cast<int>(i), entry);
+    entries.push_back(std::move(entry));
   }
-  d.config.SetInt(field::kRegValueCount, static_cast<int32_t>(count));
+  d.record.SetRegValues(std::move(entries));
 }
 
 }  // namespace
@@ -283,9 +287,9 @@ ProductDescription ParseDescription(std::string_view toml, const std::string& na
   for (const TextField& f : kTextFields) {
     const std::string text = top.Text(f.key, f.field.capacity, f.required);
     if (f.keyName && !IsKeyName(text)) top.Fail(f.key, "must name one registry key: it may not be blank or hold a backslash");
-    d.config.SetText(f.field, text);
+    d.record.config.SetText(f.field, text);
   }
-  const std::vector<std::string> paths = ReadFiles(top, d);
+  const FileIndex paths = ReadFiles(top, d);
   ReadShortcuts(top, d, paths);
   ReadRegValues(top, d);
   if (const auto compression = top.Utf8("Compression")) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "package/setup_config.h"
+#include "package/product_record.h"
 #include "tools/mksetup/compression.h"
 
 namespace setup {
@@ -21,11 +21,11 @@ struct FileSource {
 };
 
 struct ProductDescription {
-  // Texts and tables, with FileCount set and each file's Offset and Size
-  // still 0; BuildPackage lays the files out and sets PackChecksum.
-  SetupConfig config;
+  // Texts and tables, each file's Offset and Size still 0: the build lays
+  // the files out and sets PackChecksum.
+  ProductRecord record;
   std::vector<FileSource> sources;  // one per Files entry, in table order
-  Compression compression = Compression::kZlib;  // of SETUPPACK
+  Compression compression = Compression::kZlib;  // of the payload
 };
 
 // Parses and checks a description. `name` names it in messages. Throws
@@ -33,8 +33,7 @@ struct ProductDescription {
 // error, an unknown key, a value of the wrong type or outside its range, a
 // text that GBK cannot hold or that is too long for its field (128 bytes, a
 // date 8), a VendorName, FolderName or ProductName that is not one registry
-// key name (IsKeyName: blank, or holding a backslash), a table of more than
-// 256 entries, a file path that does not begin with a backslash, climbs out
+// key name (IsKeyName: blank, or holding a backslash), a file path that does not begin with a backslash, climbs out
 // of the install folder (StaysInFolder) or repeats another, a
 // shortcut naming a file that is not packed, a Compression that is neither
 // "zlib" nor "zstd".

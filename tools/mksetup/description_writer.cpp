@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <unordered_map>
 #include <sstream>
 
 #include "tools/mksetup/description_fields.h"
@@ -44,16 +46,13 @@ std::string FoldedPath(const std::string& gbk) {
   return text;
 }
 
-// Whether a shortcut can name its target by path: the index is in use and
-// no earlier entry has the same path (the description matches paths
+// The first file entry of each folded path: a shortcut can name its target
+// by path when the target is that entry (the description matches paths
 // without regard to case, the first one wins).
-bool TargetHasUniquePath(const SetupConfig& config, int fileCount, int32_t index) {
-  if (index < 0 || index >= fileCount) return false;
-  const std::string path = FoldedPath(config.File(index).relPath);
-  for (int j = 0; j < index; ++j) {
-    if (FoldedPath(config.File(j).relPath) == path) return false;
-  }
-  return true;
+std::unordered_map<std::string, size_t> FirstOfEachPath(const ProductRecord& record) {
+  std::unordered_map<std::string, size_t> first;
+  for (size_t i = 0; i < record.FileCount(); ++i) first.emplace(FoldedPath(record.File(i).relPath), i);
+  return first;
 }
 
 }  // namespace
@@ -85,20 +84,20 @@ std::string TomlString(const std::string& text) {
   return out + "\"";
 }
 
-std::string DescribeRecord(const SetupConfig& config) {
+std::string DescribeRecord(const ProductRecord& record) {
+  const SetupConfig& config = record.config;
   Writer w;
   for (const TextField& t : kTextFields) w.Text(t.key, config.Text(t.field));
 
-  const int files = EntriesInUse(config.FileCount());
-  for (int i = 0; i < files; ++i) {
-    const SetupFileEntry e = config.File(i);
+  const size_t files = record.FileCount();
+  std::map<std::pair<int64_t, int64_t>, size_t> firstOfStretch;
+  for (size_t i = 0; i < files; ++i) {
+    const ProductFile e = record.File(i);
     w.Raw() << "\n[[Files]]\n";
     w.Raw() << "# Files[" << i << "]: " << e.size << " bytes at offset " << e.offset;
-    for (int j = 0; j < i && e.size > 0; ++j) {
-      if (config.File(j).offset == e.offset && config.File(j).size == e.size) {
-        w.Raw() << ", the bytes of Files[" << j << "]";
-        break;
-      }
+    if (e.size > 0) {
+      const auto [first, added] = firstOfStretch.emplace(std::pair{e.offset, e.size}, i);
+      if (!added) w.Raw() << ", the bytes of Files[" << first->second << "]";
     }
     w.Raw() << "\n";
     w.Text("RelPath", e.relPath);
@@ -106,13 +105,16 @@ std::string DescribeRecord(const SetupConfig& config) {
     if (e.reserved != 0) w.Number("Reserved", e.reserved);
   }
 
-  const int shortcuts = EntriesInUse(config.ShortcutCount());
-  for (int i = 0; i < shortcuts; ++i) {
-    const SetupShortcutEntry e = config.Shortcut(i);
+  const size_t shortcuts = record.ShortcutCount();
+  const auto firstOfPath = shortcuts > 0 ? FirstOfEachPath(record) : std::unordered_map<std::string, size_t>{};
+  for (size_t i = 0; i < shortcuts; ++i) {
+    const SetupShortcutEntry e = record.Shortcut(i);
     w.Raw() << "\n[[Shortcuts]]\n";
     w.Text("Caption", e.caption);
-    if (TargetHasUniquePath(config, files, e.fileIndex)) {
-      w.Text("File", config.File(e.fileIndex).relPath);
+    const bool inUse = e.fileIndex >= 0 && static_cast<size_t>(e.fileIndex) < files;
+    const std::string target = inUse ? record.File(static_cast<size_t>(e.fileIndex)).relPath : "";
+    if (inUse && firstOfPath.at(FoldedPath(target)) == static_cast<size_t>(e.fileIndex)) {
+      w.Text("File", target);
     } else {
       w.Number("FileIndex", e.fileIndex);
     }
@@ -124,9 +126,9 @@ std::string DescribeRecord(const SetupConfig& config) {
     if (!e.arguments.empty()) w.Text("Arguments", e.arguments);
   }
 
-  const int values = EntriesInUse(config.RegValueCount());
-  for (int i = 0; i < values; ++i) {
-    const SetupRegValueEntry e = config.RegValue(i);
+  const size_t values = record.RegValueCount();
+  for (size_t i = 0; i < values; ++i) {
+    const SetupRegValueEntry e = record.RegValue(i);
     w.Raw() << "\n[[RegValues]]\n";
     w.Text("ValueName", e.valueName);
     if (e.useCurrentUser != 0) w.Flag("UseCurrentUser", e.useCurrentUser);

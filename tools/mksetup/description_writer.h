@@ -3,16 +3,16 @@
 // ParseDescription reads), for `mksetup --inspect`.
 #include <string>
 
-#include "package/setup_config.h"
+#include "package/product_record.h"
 
 namespace setup {
 
-// The description of `config`: every text field, then the entries in use
-// of the three tables. Packing it again (with the same files, found by the
+// The description of `record`: every text field, then the entries in use
+// of the three tables (ProductRecord's, beyond 256 too). Packing it again (with the same files, found by the
 // default Source of each entry) gives the same record, for any record that
 // mksetup wrote. Each file's Offset and Size are shown in a comment; a text
 // that is not GBK is shown with U+FFFD and a comment saying so.
-std::string DescribeRecord(const SetupConfig& config);
+std::string DescribeRecord(const ProductRecord& record);
 
 // `text` as a TOML string: a literal string ('...') when it holds a
 // backslash and nothing that needs an escape, else a basic string.

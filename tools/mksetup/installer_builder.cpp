@@ -1,20 +1,23 @@
 #include "tools/mksetup/installer_builder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/strings.h"
-#include "package/package_builder.h"
-#include "package/record.h"
+#include "package/checksum.h"
+#include "package/framing.h"
+#include "package/payload.h"
 #include "package/resource_names.h"
+#include "package/sha256.h"
 #include "tools/mksetup/compression.h"
+#include "tools/mksetup/pe_image.h"
 #include "tools/mksetup/pe_resources.h"
 #include "tools/mksetup/uninstaller_entry.h"
 
@@ -23,25 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Files are read and copied in pieces of this size.
+constexpr size_t kPiece = 1024 * 1024;
+constexpr uint64_t kSizeField = 4;
+
 std::string QuotedPath(const fs::path& path) { return Quoted(path.string()); }
-std::string Reason() { return std::strerror(errno); }
-
-// Closes a descriptor when it goes.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, reporting what close reports.
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 // The file that a source path names, or an empty path when no folder has it.
 fs::path FindSource(const fs::path& source, const fs::path& descriptionDir, const std::vector<fs::path>& searchDirs) {
@@ -61,62 +50,229 @@ std::string FolderList(const fs::path& descriptionDir, const std::vector<fs::pat
   return list;
 }
 
+// Whether two files hold the same bytes (both of `size` bytes, as read).
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  InputFile first(a), second(b);
+  std::vector<uint8_t> x(kPiece), y(kPiece);
+  for (;;) {
+    const size_t n = first.Read(x);
+    if (second.Read(std::span(y).first(n)) != n || !std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin())) {
+      return false;
+    }
+    if (n < x.size()) return true;
+  }
+}
+
+// The payload's bytes: every source whose bytes are not an earlier one's,
+// in order, read again; one that changed since the first pass is an error.
+class SourceFeed {
+ public:
+  explicit SourceFeed(const std::vector<ScannedSource>& files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i].sameAs == i && files[i].size > 0) stored_.push_back(&files[i]);
+    }
+  }
+
+  void operator()(std::span<uint8_t> out) {
+    while (!out.empty()) {
+      if (!file_) Open();
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(out.size(), left_));
+      const size_t got = file_->Read(out.first(want));
+      sum_ += ByteSum(out.first(got));
+      left_ -= got;
+      out = out.subspan(got);
+      if (got < want || (left_ == 0 && !AtEnd())) Changed();
+      if (left_ == 0) {
+        if (sum_ != stored_[next_ - 1]->byteSum) Changed();
+        file_.reset();
+      }
+    }
+  }
+
+ private:
+  void Open() {
+    if (next_ == stored_.size()) throw Error("More bytes asked of the files than they hold");
+    file_ = std::make_unique<InputFile>(stored_[next_]->path);
+    left_ = stored_[next_]->size;
+    sum_ = 0;
+    ++next_;
+  }
+  bool AtEnd() {
+    uint8_t beyond;
+    return file_->Read({&beyond, 1}) == 0;
+  }
+  [[noreturn]] void Changed() const {
+    const ScannedSource& s = *stored_[next_ - 1];
+    throw Error(s.location + ": " + QuotedPath(s.path) + " changed while mksetup read it");
+  }
+
+  std::vector<const ScannedSource*> stored_;
+  size_t next_ = 0;
+  std::unique_ptr<InputFile> file_;
+  uint64_t left_ = 0;
+  uint32_t sum_ = 0;
+};
+
+// The compressed payload, waiting in a file beside the output.
+struct CompressedBody {
+  uint64_t storedSize = 0;
+  Sha256Digest digest{};
+};
+
+CompressedBody CompressSources(const std::vector<ScannedSource>& files, uint64_t payloadSize, Compression compression,
+                               const fs::path& bodyPath, const BuildRequest& request) {
+  OutputFile body(bodyPath);
+  Sha256 hasher;
+  CompressedBody result;
+  CompressOptions options{request.threads, {}};
+  if (request.progress) options.progress = [&](uint64_t done) { request.progress->Compressed(done, payloadSize); };
+  SourceFeed feed(files);
+  CompressStream(
+      payloadSize, [&](std::span<uint8_t> out) { feed(out); }, compression,
+      [&](std::span<const uint8_t> bytes) {
+        body.Write(bytes);
+        hasher.Add(bytes);
+        result.storedSize += bytes.size();
+      },
+      options);
+  body.Close();
+  result.digest = hasher.Finish();
+  return result;
+}
+
+// Whether `stub` is itself an installer whose payload follows its image
+// (packed again as a stub): that payload is not the new one's.
+bool CarriesPayloadAfterImage(std::span<const uint8_t> stub) {
+  try {
+    const auto record = FindRcdataResource(stub, kConfigResourceName);
+    return record && ReadProductRecord(*record).appendedPayload().has_value();
+  } catch (const Error&) {
+    return false;  // not a record we read: nothing of ours follows the image
+  }
+}
+
+std::vector<uint8_t> WithResources(std::span<const uint8_t> stub, const fs::path& stubPath,
+                                   std::vector<NamedResource> resources, const std::vector<std::string>& removed) {
+  try {
+    return AddRcdataResources(stub, resources, removed);
+  } catch (const Error& e) {
+    throw Error("Stub " + QuotedPath(stubPath) + ": " + e.what());
+  }
+}
+
+// The installer whose payload follows its image: the image, then the body,
+// with the image's checksum over both (written last, once the body is read).
+void WriteWithPayloadAfterImage(const BuildRequest& request, std::vector<uint8_t> image, const fs::path& bodyPath,
+                                unsigned mode) {
+  const size_t checkSumAt = pe::ReadPeHeaders(image).CheckSumAt();
+  WriteInt32LE(image, checkSumAt, 0);
+  WriteFileReplacing(
+      request.out,
+      [&](OutputFile& out) {
+        pe::PeWordSum sum;
+        sum.Add(image);
+        out.Write(image);
+        InputFile body(bodyPath);
+        std::vector<uint8_t> piece(kPiece);
+        uint64_t length = image.size();
+        for (size_t n; (n = body.Read(piece)) > 0; length += n) {
+          out.Write(std::span(piece).first(n));
+          sum.Add(std::span(piece).first(n));
+        }
+        uint8_t checksum[4];
+        WriteInt32LE(checksum, 0, static_cast<int32_t>(pe::CombinedPeChecksum(sum.Folded(), 0, length)));
+        out.WriteAt(checkSumAt, checksum);
+      },
+      mode);
+}
+
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
-  if (S_ISDIR(info.st_mode)) throw Error("Cannot read " + QuotedPath(path) + ": it is a folder");
-  std::vector<uint8_t> bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
-  uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
-    if (n == 0) return bytes;
-    bytes.insert(bytes.end(), buffer, buffer + n);
+SourceScan::SourceScan(fs::path descriptionDir, std::vector<fs::path> searchDirs, BuildProgress* progress,
+                       size_t expected)
+    : descriptionDir_(std::move(descriptionDir)), searchDirs_(std::move(searchDirs)), progress_(progress),
+      expected_(expected) {}
+
+void SourceScan::Add(const FileSource& source) {
+  const fs::path found = FindSource(source.path, descriptionDir_, searchDirs_);
+  if (found.empty()) {
+    throw Error(source.location + " \"" + source.path + "\": no such file in " + FolderList(descriptionDir_, searchDirs_));
   }
+  ScannedSource scanned{found, source.location, 0, 0, files_.size()};
+  uLong crc = crc32(0, nullptr, 0);
+  try {
+    InputFile file(found);
+    std::vector<uint8_t> piece(kPiece);
+    for (size_t n; (n = file.Read(piece)) > 0;) {
+      const auto bytes = std::span(piece).first(n);
+      scanned.size += n;
+      scanned.byteSum += ByteSum(bytes);
+      crc = crc32_z(crc, bytes.data(), bytes.size());
+    }
+  } catch (const Error& e) {
+    throw Error(source.location + ": " + e.what());
+  }
+  const uint64_t key = scanned.size << 32 ^ crc;
+  const auto [from, to] = byKey_.equal_range(key);
+  for (auto it = from; it != to; ++it) {
+    const ScannedSource& earlier = files_[it->second];
+    if (earlier.size == scanned.size && earlier.byteSum == scanned.byteSum && SameBytes(earlier.path, found)) {
+      scanned.sameAs = it->second;
+      break;
+    }
+  }
+  if (scanned.sameAs == files_.size()) byKey_.emplace(key, files_.size());
+  bytes_ += scanned.size;
+  files_.push_back(std::move(scanned));
+  if (progress_) progress_->FilesRead(files_.size(), std::max(expected_, files_.size()), bytes_);
+}
+
+uint64_t LayOutFiles(ProductRecord& record, const std::vector<ScannedSource>& files) {
+  std::vector<ProductFile> entries;
+  entries.reserve(files.size());
+  uint64_t payloadSize = 0;
+  uint32_t sum = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    ProductFile entry = record.File(i);
+    entry.size = static_cast<int64_t>(files[i].size);
+    if (files[i].sameAs != i) {
+      entry.offset = entries[files[i].sameAs].offset;
+    } else {
+      entry.offset = static_cast<int64_t>(payloadSize);
+      payloadSize += files[i].size;
+      sum += files[i].byteSum;
+    }
+    entries.push_back(std::move(entry));
+  }
+  record.SetFiles(std::move(entries));
+  record.config.SetInt(field::kPackChecksum, static_cast<int32_t>(sum));
+  return payloadSize;
+}
+
+std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
+  InputFile file(path);
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> piece(64 * 1024);
+  for (size_t n; (n = file.Read(piece)) > 0;) bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+  return bytes;
+}
+
+void WriteFileReplacing(const fs::path& path, const std::function<void(OutputFile&)>& write, unsigned mode) {
+  const fs::path temporary = UnusedNameBeside(path, ".tmp-");
+  RemovedUnlessKept guard(temporary);
+  OutputFile file(temporary);
+  write(file);
+  file.Close();
+  std::error_code error;
+  fs::permissions(temporary, static_cast<fs::perms>(mode & 07777), error);
+  if (error) throw Error("Cannot write " + QuotedPath(temporary) + ": " + error.message());
+  fs::rename(temporary, path, error);
+  if (error) throw Error("Cannot create " + QuotedPath(path) + ": " + error.message());
+  guard.Keep();
 }
 
 void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, unsigned mode) {
-  std::string temporary = path.string() + ".XXXXXX";
-  FileDescriptor file(::mkstemp(temporary.data()));
-  if (file.get() < 0) throw Error("Cannot create a file beside " + QuotedPath(path) + ": " + Reason());
-  try {
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw Error("Cannot write " + Quoted(temporary) + ": " + Reason());
-      done += static_cast<size_t>(n);
-    }
-    if (::fchmod(file.get(), mode) != 0 || !file.Close()) throw Error("Cannot write " + Quoted(temporary) + ": " + Reason());
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw Error("Cannot create " + QuotedPath(path) + ": " + Reason());
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
-}
-
-std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sources, const fs::path& descriptionDir,
-                                              const std::vector<fs::path>& searchDirs, BuildProgress* progress) {
-  std::vector<std::vector<uint8_t>> files;
-  uint64_t bytes = 0;
-  for (const FileSource& source : sources) {
-    const fs::path found = FindSource(source.path, descriptionDir, searchDirs);
-    if (found.empty()) {
-      throw Error(source.location + " \"" + source.path + "\": no such file in " + FolderList(descriptionDir, searchDirs));
-    }
-    try {
-      files.push_back(ReadWholeFile(found));
-    } catch (const Error& e) {
-      throw Error(source.location + ": " + e.what());
-    }
-    bytes += files.back().size();
-    if (progress) progress->FilesRead(files.size(), sources.size(), bytes);
-  }
-  return files;
+  WriteFileReplacing(path, [&](OutputFile& out) { out.Write(bytes); }, mode);
 }
 
 std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package) {
@@ -128,13 +284,14 @@ void BuildInstaller(const BuildRequest& request) {
   const std::vector<uint8_t> text = ReadWholeFile(request.description);
   ProductDescription description =
       ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, request.description.string());
-  auto files =
-      ReadSources(description.sources, request.description.parent_path(), request.searchDirs, request.progress);
+  SourceScan scan(request.description.parent_path(), request.searchDirs, request.progress, description.sources.size());
+  for (const FileSource& source : description.sources) scan.Add(source);
 
-  const std::vector<uint8_t> stub = ReadWholeFile(request.stub);
-  struct stat info {};
-  const unsigned mode = ::stat(request.stub.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0755;
-  if (!PacksOwnUninstaller(description.config)) {
+  std::vector<uint8_t> stub = ReadWholeFile(request.stub);
+  std::error_code error;
+  const fs::perms stubPerms = fs::status(request.stub, error).permissions();
+  const unsigned mode = error ? 0755 : static_cast<unsigned>(stubPerms) & 07777;
+  if (!PacksOwnUninstaller(description.record)) {
     uint16_t machine = 0;
     try {
       machine = MachineType(stub);
@@ -143,22 +300,43 @@ void BuildInstaller(const BuildRequest& request) {
     }
     const fs::path uninstaller =
         request.uninstaller.empty() ? request.stub.parent_path() / "uninstall.exe" : request.uninstaller;
-    AddUninstaller(description.config, files, machine, uninstaller);
+    AddUninstaller(description, machine, uninstaller);
+    scan.Add(description.sources.back());
   }
-  const PackageLayout layout = LayOutPackage(description.config, files);
-  CompressOptions options{request.threads, {}};
-  if (request.progress) {
-    options.progress = [&](uint64_t done) { request.progress->Compressed(done, layout.payload.size()); };
-  }
-  PackageResources package{FrameRecord(layout.config),
-                           CompressFramed(layout.payload, description.compression, options)};
-  std::vector<uint8_t> installer;
+  ProductRecord& record = description.record;
+  const uint64_t payloadSize = LayOutFiles(record, scan.files());
+
+  const fs::path bodyPath = UnusedNameBeside(request.out, ".payload-");
+  const RemovedUnlessKept bodyGuard(bodyPath);
+  const CompressedBody body = CompressSources(scan.files(), payloadSize, description.compression, bodyPath, request);
+
   try {
-    installer = PackInstaller(stub, std::move(package));
+    if (CarriesPayloadAfterImage(stub)) stub = pe::ImageWithoutOverlay(stub);
   } catch (const Error& e) {
     throw Error("Stub " + QuotedPath(request.stub) + ": " + e.what());
   }
-  WriteFileReplacing(request.out, installer, mode);
+  const bool inResource = !request.payloadAfterImage && payloadSize <= std::numeric_limits<uint32_t>::max() &&
+                          kSizeField + body.storedSize <= kMaxResourcePayload;
+  if (inResource) {
+    std::vector<uint8_t> framed = FrameBody(payloadSize, ReadWholeFile(bodyPath));
+    WriteFileReplacing(request.out,
+                       WithResources(stub, request.stub,
+                                     {{kConfigResourceName, FrameProductRecord(record)},
+                                      {kPayloadResourceName, std::move(framed)}},
+                                     {}),
+                       mode);
+    return;
+  }
+  const PayloadCodec codec = description.compression == Compression::kZstd ? PayloadCodec::kZstd : PayloadCodec::kZlib;
+  record.SetAppendedPayload(AppendedPayload{codec, body.storedSize, payloadSize, body.digest});
+  std::vector<uint8_t> image;
+  try {
+    image = pe::ImageWithoutOverlay(stub);
+  } catch (const Error& e) {
+    throw Error("Stub " + QuotedPath(request.stub) + ": " + e.what());
+  }
+  image = WithResources(image, request.stub, {{kConfigResourceName, FrameProductRecord(record)}}, {kPayloadResourceName});
+  WriteWithPayloadAfterImage(request, std::move(image), bodyPath, mode);
 }
 
 }  // namespace setup

@@ -1,14 +1,19 @@
 #pragma once
 // Building an installer: the description and the product's files packed
-// into a copy of the stub.
+// into a copy of the stub, streamed from the files through the compressor
+// into the output, so that memory does not grow with the product.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "package/package_builder.h"
-#include "package/setup_config.h"
+#include "package/product_record.h"
 #include "tools/mksetup/description.h"
+#include "tools/mksetup/file_io.h"
 
 namespace setup {
 
@@ -36,16 +41,46 @@ struct BuildRequest {
   // Threads to compress on; 0: one for each core. The output is the same.
   unsigned threads = 0;
   BuildProgress* progress = nullptr;  // optional
+  // The payload after the image even when it would fit the SETUPPACK
+  // resource (kMaxResourcePayload).
+  bool payloadAfterImage = false;
 };
 
-// The bytes of each source, in table order. A relative path is looked for
-// in `descriptionDir`, then in each of `searchDirs`, and the first existing
-// file is taken. Throws setup::Error naming the entry and the file when one
-// is missing or cannot be read.
-std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sources,
-                                              const std::filesystem::path& descriptionDir,
-                                              const std::vector<std::filesystem::path>& searchDirs,
-                                              BuildProgress* progress = nullptr);
+// One source file as the first pass read it.
+struct ScannedSource {
+  std::filesystem::path path;
+  std::string location;  // the description's place, for messages
+  uint64_t size = 0;
+  uint32_t byteSum = 0;
+  size_t sameAs = 0;  // the first source with the same bytes (itself when none before)
+};
+
+// The first pass over the sources: each found (a relative path in
+// `descriptionDir`, then in each of `searchDirs`), read once for its size,
+// byte sum and a hash, and compared byte for byte with an earlier source
+// of the same size and hash. Throws setup::Error naming the entry and the
+// file when one is missing or cannot be read.
+class SourceScan {
+ public:
+  SourceScan(std::filesystem::path descriptionDir, std::vector<std::filesystem::path> searchDirs,
+             BuildProgress* progress, size_t expected);
+  void Add(const FileSource& source);
+  const std::vector<ScannedSource>& files() const { return files_; }
+
+ private:
+  std::filesystem::path descriptionDir_;
+  std::vector<std::filesystem::path> searchDirs_;
+  BuildProgress* progress_;
+  size_t expected_;
+  uint64_t bytes_ = 0;
+  std::vector<ScannedSource> files_;
+  std::unordered_multimap<uint64_t, size_t> byKey_;  // (size, hash) -> a file with other bytes than earlier ones
+};
+
+// Gives each file entry its Offset and Size (an entry with the bytes of an
+// earlier one gets that one's) and the record its PackChecksum; returns the
+// payload's size.
+uint64_t LayOutFiles(ProductRecord& record, const std::vector<ScannedSource>& files);
 
 // `stub` with `package` as its SETUPINI and SETUPPACK resources. Throws
 // setup::Error for a stub that is not a PE image that holds together.
@@ -54,15 +89,19 @@ std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResourc
 // Reads, checks and packs (with the uninstaller as the last file when the
 // description packs no "\uninstall.exe"); writes `out` through a temporary
 // file beside it, so that a failure leaves no output (and an older `out`
-// unchanged).
-// The output gets the stub's permissions. Throws setup::Error.
+// unchanged). The compressed payload waits in another temporary file
+// beside `out` meanwhile. The output gets the stub's permissions. Throws
+// setup::Error.
 void BuildInstaller(const BuildRequest& request);
 
 // The whole file; throws setup::Error naming it with the system's reason.
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
-// Writes `bytes` to a temporary file beside `path`, then renames it to
-// `path`. Throws setup::Error; the temporary file is removed on failure.
+// Writes a temporary file beside `path` through `write`, gives it `mode`,
+// then renames it to `path`. Throws setup::Error (and whatever `write`
+// throws); the temporary file is removed on failure.
+void WriteFileReplacing(const std::filesystem::path& path, const std::function<void(OutputFile&)>& write,
+                        unsigned mode);
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes, unsigned mode);
 
 }  // namespace setup

@@ -3,7 +3,7 @@
 // description, whether the payload matches its checksum, and what is wrong
 // with the record.
 #include <cstdint>
-#include <span>
+#include <filesystem>
 #include <string>
 
 namespace setup {
@@ -16,8 +16,12 @@ struct InstallerReport {
   bool sound = false;
 };
 
-// Throws setup::Error when `installer` is not a PE image, lacks SETUPINI or
-// SETUPPACK, or one of them does not inflate.
-InstallerReport ReportInstaller(std::span<const uint8_t> installer);
+// Reads the installer's image (not what follows it) and streams its
+// payload, from SETUPPACK or from after the image, once. Throws
+// setup::Error when `installer` is not a PE image, lacks SETUPINI or its
+// payload, or the record or the payload does not read (a payload after
+// the image also when it is cut short or is not the one its record's
+// SHA-256 names).
+InstallerReport ReportInstaller(const std::filesystem::path& installer);
 
 }  // namespace setup

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: mksetup --stub STUB --out OUT [--search-dir DIR]... [--uninstaller PATH]\n"
-    "                [--threads N] DESCRIPTION\n"
+    "                [--threads N] [--payload-after-image] DESCRIPTION\n"
     "       mksetup --inspect INSTALLER\n"
     "\n"
     "Packs the product that DESCRIPTION (TOML, UTF-8) describes into a copy of\n"
@@ -23,6 +23,8 @@ constexpr char kUsage[] =
     "\\uninstall.exe gets the uninstaller PATH (default: uninstall.exe beside\n"
     "STUB, which must be of the stub's machine type) as its last file. The payload is compressed on N\n"
     "threads (default: one for each core); the output is the same for any N.\n"
+    "A payload of more than 64 MiB compressed lies after the image instead of in\n"
+    "its resource; --payload-after-image puts a smaller one there too.\n"
     "--inspect prints the package of INSTALLER as a description and whether its\n"
     "payload matches the checksum (exit status 3 when it does not, or when the\n"
     "record has problems).\n";
@@ -32,6 +34,7 @@ struct Options {
   std::vector<std::string> searchDirs;
   unsigned threads = 0;
   bool help = false;
+  bool payloadAfterImage = false;
 };
 
 // Throws setup::Error for a command line that does not parse.
@@ -57,6 +60,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       once(o.inspect);
     } else if (arg == "--uninstaller") {
       once(o.uninstaller);
+    } else if (arg == "--payload-after-image") {
+      o.payloadAfterImage = true;
     } else if (arg == "--search-dir") {
       o.searchDirs.push_back(value());
     } else if (arg == "--threads") {
@@ -75,7 +80,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   if (o.help) return o;
   if (o.inspect) {
-    if (o.stub || o.out || o.description || o.uninstaller || o.threads || !o.searchDirs.empty()) {
+    if (o.stub || o.out || o.description || o.uninstaller || o.threads || !o.searchDirs.empty() || o.payloadAfterImage) {
       throw Error("--inspect takes no other argument");
     }
   } else if (!o.stub || !o.out || !o.description) {
@@ -135,7 +140,7 @@ class ProgressLine : public BuildProgress {
 int Inspect(const std::string& installer, std::ostream& out, std::ostream& err) {
   InstallerReport report;
   try {
-    report = ReportInstaller(ReadWholeFile(installer));
+    report = ReportInstaller(installer);
   } catch (const Error& e) {
     throw Error(installer + ": " + e.what());
   }
@@ -163,7 +168,7 @@ int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ost
   try {
     if (options.inspect) return Inspect(*options.inspect, out, err);
     BuildRequest request{*options.stub, *options.out, *options.description, {}, options.uninstaller.value_or(""),
-                         options.threads, errIsTerminal ? &progress : nullptr};
+                         options.threads, errIsTerminal ? &progress : nullptr, options.payloadAfterImage};
     for (const std::string& dir : options.searchDirs) request.searchDirs.emplace_back(dir);
     BuildInstaller(request);
     progress.End();

@@ -50,7 +50,7 @@ uint64_t PeHeaders::RawEnd() const {
   return end;
 }
 
-PeHeaders ReadPeHeaders(std::span<const uint8_t> image) {
+PeHeaders ReadPeHeaders(std::span<const uint8_t> image, uint64_t fileSize) {
   Require(image.size() >= 64 && image[0] == 'M' && image[1] == 'Z', "no MZ header");
   const uint32_t peAt = CheckedU32(image, 0x3c);
   Require(CheckedU32(image, peAt) == 0x00004550, "no PE signature");
@@ -89,7 +89,7 @@ PeHeaders ReadPeHeaders(std::span<const uint8_t> image) {
   Require(tableEnd <= pe.sizeOfHeaders && pe.sizeOfHeaders <= image.size(), "section table outside the headers");
   for (size_t i = 0; i < sectionCount; ++i) {
     const Section s = ReadSection(image, pe.SectionHeaderAt(i));
-    Require(s.sizeOfRawData == 0 || s.RawEnd() <= image.size(), "section " + std::to_string(i) + " lies outside the file");
+    Require(s.sizeOfRawData == 0 || s.RawEnd() <= fileSize, "section " + std::to_string(i) + " lies outside the file");
     pe.sections.push_back(s);
   }
   return pe;
@@ -103,6 +103,49 @@ size_t FileOffsetOfRva(const PeHeaders& pe, uint32_t rva, uint32_t size) {
   }
   throw Error("Not a valid PE image: address " + std::to_string(rva) + " (" + std::to_string(size) +
               " bytes) lies outside the file");
+}
+
+std::vector<uint8_t> ImageWithoutOverlay(std::span<const uint8_t> image) {
+  const PeHeaders pe = ReadPeHeaders(image);
+  std::vector<uint8_t> out(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(pe.RawEnd()));
+  WriteInt32LE(out, pe.PointerToSymbolTableAt(), 0);
+  WriteInt32LE(out, pe.PointerToSymbolTableAt() + 4, 0);  // NumberOfSymbols
+  if (pe.directories.size() > kSecurityDirectory) {
+    WriteInt32LE(out, pe.DirectoryAt(kSecurityDirectory), 0);
+    WriteInt32LE(out, pe.DirectoryAt(kSecurityDirectory) + 4, 0);
+  }
+  return out;
+}
+
+void PeWordSum::Add(std::span<const uint8_t> bytes) {
+  size_t i = 0;
+  if (pending_ >= 0 && !bytes.empty()) {
+    sum_ += static_cast<uint32_t>(pending_) | uint32_t{bytes[0]} << 8;
+    sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+    pending_ = -1;
+    i = 1;
+  }
+  for (; i + 1 < bytes.size(); i += 2) {
+    sum_ += bytes[i] | uint32_t{bytes[i + 1]} << 8;
+    sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+  }
+  if (i < bytes.size()) pending_ = bytes[i];
+}
+
+uint32_t PeWordSum::Folded() const {
+  uint64_t sum = sum_;
+  if (pending_ >= 0) {
+    sum += static_cast<uint32_t>(pending_);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  return static_cast<uint32_t>((sum & 0xFFFF) + (sum >> 16));
+}
+
+uint32_t CombinedPeChecksum(uint32_t firstSum, uint32_t secondSum, uint64_t fileLength) {
+  uint64_t sum = uint64_t{firstSum} + secondSum;
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + fileLength);  // the length modulo 2^32, as the system counts it
 }
 
 uint32_t PeChecksum(std::span<const uint8_t> image, size_t checkSumAt) {

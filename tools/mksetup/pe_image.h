@@ -78,8 +78,16 @@ struct PeHeaders {
 
 // Reads and checks the headers: the DOS and PE signatures, a PE32 or PE32+
 // optional header, power-of-two alignments, a section table inside the
-// headers and every section's bytes inside the file.
-PeHeaders ReadPeHeaders(std::span<const uint8_t> image);
+// headers and every section's bytes inside the file. `image` holds at least
+// the headers (SizeOfHeaders bytes); the file is `fileSize` bytes long
+// (by default, image.size()).
+PeHeaders ReadPeHeaders(std::span<const uint8_t> image, uint64_t fileSize);
+inline PeHeaders ReadPeHeaders(std::span<const uint8_t> image) { return ReadPeHeaders(image, image.size()); }
+
+// The image alone: its headers and sections' bytes, without what followed
+// them (a symbol table, a signature, an installer's payload), the symbol
+// table's pointer and count and the signature's directory entry zero.
+std::vector<uint8_t> ImageWithoutOverlay(std::span<const uint8_t> image);
 
 // The file offset of the `size` bytes at `rva`; they must lie inside one
 // section's bytes in the file.
@@ -89,6 +97,24 @@ size_t FileOffsetOfRva(const PeHeaders& pe, uint32_t rva, uint32_t size);
 // complement sum of the file with the checksum field counted as zero, plus
 // the file's length.
 uint32_t PeChecksum(std::span<const uint8_t> image, size_t checkSumAt);
+
+// PeChecksum's sum of 16-bit words, piece by piece, for a file that is not
+// in memory at once: the pieces are consecutive bytes of it, starting at an
+// even offset (an odd piece's last byte pairs with the next piece's first).
+class PeWordSum {
+ public:
+  void Add(std::span<const uint8_t> bytes);
+  // The folded sum of every piece, an odd last byte paired with a zero.
+  uint32_t Folded() const;
+
+ private:
+  uint64_t sum_ = 0;
+  int pending_ = -1;  // an odd byte waiting for its pair
+};
+
+// The checksum of a file of `fileLength` bytes from the folded sums of two
+// consecutive stretches of it (the first of even length), as PeChecksum.
+uint32_t CombinedPeChecksum(uint32_t firstSum, uint32_t secondSum, uint64_t fileLength);
 
 // Writes name, sizes, addresses and characteristics of a section header;
 // relocation and line-number fields become zero.

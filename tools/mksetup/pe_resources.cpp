@@ -59,6 +59,13 @@ void PutRcdata(ResourceNode& root, const NamedResource& resource) {
   named.children.push_back({ResourceKey::Id(0), std::move(leaf)});
 }
 
+void RemoveRcdata(ResourceNode& root, std::string_view name) {
+  ResourceNode* type = root.Find(ResourceKey::Id(pe::kRcdataType));
+  if (!type || type->isData) return;
+  const ResourceKey key = ResourceKey::Name(ResourceName(name));
+  std::erase_if(type->children, [&](const pe::ResourceEntry& e) { return e.key == key; });
+}
+
 // Whether `s` begins with data directory `index` and holds no other one:
 // such a section is reached only through that directory, so it can move.
 bool HoldsOnly(const PeHeaders& pe, const Section& s, int index) {
@@ -203,10 +210,12 @@ uint32_t InitializedDataSize(const PeHeaders& pe, size_t tailStart, const std::v
 
 }  // namespace
 
-std::vector<uint8_t> AddRcdataResources(std::span<const uint8_t> peImage, const std::vector<NamedResource>& resources) {
+std::vector<uint8_t> AddRcdataResources(std::span<const uint8_t> peImage, const std::vector<NamedResource>& resources,
+                                        const std::vector<std::string>& removed) {
   const PeHeaders pe = pe::ReadPeHeaders(peImage);
   if (pe.directories.size() <= pe::kResourceDirectory) throw Error("The executable has no resource directory entry");
   ResourceNode tree = ReadResourcesOrEmpty(peImage, pe);
+  for (const std::string& name : removed) RemoveRcdata(tree, name);
   for (const NamedResource& r : resources) PutRcdata(tree, r);
   pe::SortResourceTree(tree);
   const SectionPlan plan = PlanSections(peImage, pe);

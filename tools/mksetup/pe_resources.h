@@ -26,8 +26,10 @@ struct NamedResource {
 // directories and the checksum are updated; a signature is dropped, since
 // the change would invalidate it. The same input gives the same bytes.
 // Throws setup::Error when `peImage` is not a PE image that holds together
-// or has no room for another section header.
-std::vector<uint8_t> AddRcdataResources(std::span<const uint8_t> peImage, const std::vector<NamedResource>& resources);
+// or has no room for another section header. The RCDATA resources named in
+// `removed` are taken out (a name the image does not have is no error).
+std::vector<uint8_t> AddRcdataResources(std::span<const uint8_t> peImage, const std::vector<NamedResource>& resources,
+                                        const std::vector<std::string>& removed = {});
 
 // The bytes of the RCDATA resource `name` (its first language), or nothing
 // when the image has none of that name. Throws setup::Error for an image

@@ -27,10 +27,9 @@ std::string MachineName(uint16_t machine) {
 
 }  // namespace
 
-bool PacksOwnUninstaller(const SetupConfig& config) {
-  const int count = EntriesInUse(config.FileCount());
-  for (int i = 0; i < count; ++i) {
-    if (AsciiLower(config.File(i).relPath) == kUninstallerRelPath) return true;
+bool PacksOwnUninstaller(const ProductRecord& record) {
+  for (size_t i = 0; i < record.FileCount(); ++i) {
+    if (AsciiLower(record.File(i).relPath) == kUninstallerRelPath) return true;
   }
   return false;
 }
@@ -40,13 +39,8 @@ uint16_t MachineType(std::span<const uint8_t> image) {
   return pe::CheckedU16(image, headers.coffHeader);
 }
 
-void AddUninstaller(SetupConfig& config, std::vector<std::vector<uint8_t>>& files, uint16_t stubMachine,
-                    const std::filesystem::path& path) {
+void AddUninstaller(ProductDescription& description, uint16_t stubMachine, const std::filesystem::path& path) {
   const std::string name = "Uninstaller " + Quoted(path.string());
-  const int count = EntriesInUse(config.FileCount());
-  if (count >= kTableCapacity) {
-    throw Error("The description packs 256 files and no \\uninstall.exe: no entry is left for the uninstaller");
-  }
   std::vector<uint8_t> bytes;
   try {
     bytes = ReadWholeFile(path);
@@ -64,9 +58,13 @@ void AddUninstaller(SetupConfig& config, std::vector<std::vector<uint8_t>>& file
     throw Error(name + " is built for " + MachineName(machine) + ", the stub for " + MachineName(stubMachine) +
                 ": both must be of one machine type");
   }
-  config.SetFile(count, {kUninstallerRelPath, 0, 1, 0, 0});
-  config.SetInt(field::kFileCount, count + 1);
-  files.push_back(std::move(bytes));
+  ProductRecord& record = description.record;
+  std::vector<ProductFile> files;
+  files.reserve(record.FileCount() + 1);
+  for (size_t i = 0; i < record.FileCount(); ++i) files.push_back(record.File(i));
+  files.push_back({kUninstallerRelPath, 0, 1, 0, 0});
+  record.SetFiles(std::move(files));
+  description.sources.push_back({path.string(), name});
 }
 
 }  // namespace setup

@@ -7,22 +7,21 @@
 #include <span>
 #include <vector>
 
-#include "package/setup_config.h"
+#include "package/product_record.h"
+#include "tools/mksetup/description.h"
 
 namespace setup {
 
 // Whether the record packs a file at "\uninstall.exe" (Latin letters in any case).
-bool PacksOwnUninstaller(const SetupConfig& config);
+bool PacksOwnUninstaller(const ProductRecord& record);
 
 // The machine type of a PE image (its COFF header's Machine: 0x14c i386,
 // 0x8664 x86-64). Throws setup::Error for what is not a PE image.
 uint16_t MachineType(std::span<const uint8_t> image);
 
-// Appends the uninstaller at `path` to `config`'s file table as
-// "\uninstall.exe" and its bytes to `files`. Throws setup::Error naming the
-// file when it cannot be read, is not a PE image, is not of `stubMachine`,
-// or the table has no room left.
-void AddUninstaller(SetupConfig& config, std::vector<std::vector<uint8_t>>& files, uint16_t stubMachine,
-                    const std::filesystem::path& path);
+// Appends the uninstaller at `path` to the description's file table as
+// "\uninstall.exe", its source that file. Throws setup::Error naming the
+// file when it cannot be read, is not a PE image or is not of `stubMachine`.
+void AddUninstaller(ProductDescription& description, uint16_t stubMachine, const std::filesystem::path& path);
 
 }  // namespace setup

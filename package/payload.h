@@ -1,0 +1,150 @@
+#pragma once
+// The payload: the bytes of every packed file laid end to end, stored as
+// one zlib stream or one zstd frame (its body), and read as a stream, block
+// by block, however large it is: nothing here holds the whole payload.
+//
+// It lies in one of two places. Up to kMaxResourcePayload stored bytes it
+// is the SETUPPACK resource, framed (package/framing.h: a 32-bit size, then
+// the body, a zstd frame told apart by its magic bytes), mapped with the
+// installer's image. Beyond that, or when its size needs more than 31
+// bits, it lies in the installer's file right after the image, where the
+// last section's raw data ends: the loader does not map it, and a
+// signature is appended after it. The record's extension then says so
+// ("PAYL", AppendedPayload below): the body's codec, its stored and decoded
+// sizes, and its SHA-256, which binds the bytes outside the mapped image
+// to the record inside it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "package/sha256.h"
+
+namespace setup {
+
+enum class PayloadCodec : uint8_t { kZlib = 0, kZstd = 1 };
+
+// The most a SETUPPACK resource holds, framed: a larger payload lies after
+// the image, so that a 32-bit installer never maps more of itself than
+// about this much.
+inline constexpr uint64_t kMaxResourcePayload = 64 * 1024 * 1024;
+
+// The largest zstd window a payload may need: 2^26 bytes (64 MiB), the
+// room a streaming decoder keeps. A frame that needs more is refused.
+inline constexpr int kMaxZstdWindowLog = 26;
+
+// "PAYL": a payload that lies after the installer's image.
+struct AppendedPayload {
+  PayloadCodec codec = PayloadCodec::kZlib;
+  uint64_t storedSize = 0;  // the body's bytes in the file
+  uint64_t size = 0;        // the payload's bytes, decoded
+  Sha256Digest digest{};    // of the body as stored
+  bool operator==(const AppendedPayload&) const = default;
+};
+
+// PAYL's content: codec (u8), stored size (u64), size (u64), digest (32
+// bytes). ReadAppendedPayload throws setup::Error (a damaged record) for
+// content of another length, an unknown codec or a size above 2^63 - 1.
+std::vector<uint8_t> WriteAppendedPayload(const AppendedPayload& payload);
+AppendedPayload ReadAppendedPayload(std::span<const uint8_t> content);
+
+// Bytes to read at any position: a mapped resource, a stretch of a file.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual uint64_t size() const = 0;
+  // Fills `out` with the bytes at `offset`, which lie inside size(). Throws
+  // setup::Error with the reason when they cannot be read.
+  virtual void ReadAt(uint64_t offset, std::span<uint8_t> out) const = 0;
+};
+
+// Bytes in memory, which must outlive it.
+class MemoryBytes final : public ByteSource {
+ public:
+  explicit MemoryBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  uint64_t size() const override { return bytes_.size(); }
+  void ReadAt(uint64_t offset, std::span<uint8_t> out) const override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+// A payload as an installer holds it: where its body lies, how to decode
+// it and how many bytes it gives.
+struct Payload {
+  std::shared_ptr<const ByteSource> body;
+  PayloadCodec codec = PayloadCodec::kZlib;
+  uint64_t size = 0;  // N: the stream's first N bytes are the payload
+  // The body's SHA-256 the record gives, for a body outside the mapped
+  // image; CheckPayload verifies it.
+  std::optional<Sha256Digest> digest;
+};
+
+// The payload of a framed SETUPPACK block held by `block` (kept by the
+// payload): its size field and its body. Throws setup::Error for a block
+// shorter than its 4-byte size field.
+Payload FramedPayload(std::shared_ptr<const ByteSource> block);
+
+// The payload of an AppendedPayload whose body is `body` (its stored
+// bytes, kept by the payload). Throws setup::Error when `body` is not of
+// the stored size.
+Payload AppendedPayloadOf(const AppendedPayload& appended, std::shared_ptr<const ByteSource> body);
+
+// Reads a payload from its start, in pieces of any size. Holds the
+// decoder's window (up to 64 MiB for zstd, 32 KiB for zlib) and a buffer of
+// the body's bytes, never the payload. The payload must outlive it.
+class PayloadStream {
+ public:
+  explicit PayloadStream(const Payload& payload);
+  ~PayloadStream();
+  PayloadStream(const PayloadStream&) = delete;
+  PayloadStream& operator=(const PayloadStream&) = delete;
+
+  uint64_t size() const { return payload_.size; }
+  uint64_t position() const { return position_; }
+
+  // The next out.size() bytes, at most size() - position(). Throws
+  // setup::Error: "Decompression error: ..." for damaged data or a zstd
+  // frame whose window is larger than 64 MiB or that says it holds fewer
+  // bytes than the payload; "Read error: ..." for a body that ends before
+  // the payload does, or that cannot be read. After an error the stream is
+  // not read again (Rewind starts afresh).
+  void Read(std::span<uint8_t> out);
+  // Reads and drops `count` bytes (at most size() - position()).
+  void Skip(uint64_t count);
+  // Back to the payload's start: the body is decoded again from its first
+  // byte.
+  void Rewind();
+  // Once every byte is read: decodes what the body holds after them, up to
+  // the end of its stream, so that the stream's own check (zlib's Adler-32,
+  // zstd's checksum) is made when the stream ends there. A body that holds
+  // more than the payload is left as it is. Throws as Read.
+  void VerifyEnd();
+
+ private:
+  struct Decoder;
+  // Fills `out` from the decoder, reading the body as it needs; false when
+  // the stream ended before `out` was full (`produced` tells how much).
+  bool Decode(std::span<uint8_t> out, size_t& produced);
+
+  const Payload& payload_;
+  std::unique_ptr<Decoder> decoder_;
+  std::vector<uint8_t> input_;  // a piece of the body
+  size_t inputAt_ = 0, inputEnd_ = 0;
+  uint64_t bodyRead_ = 0;  // body bytes put into input_ so far
+  uint64_t position_ = 0;
+};
+
+// Reads the whole payload once, block by block, keeping nothing: its byte
+// sum (modulo 2^32), with `progress` told the bytes read so far now and
+// then (and at the end). Throws setup::Error for what PayloadStream::Read
+// and VerifyEnd throw, and for a body whose SHA-256 is not the payload's
+// digest ("the package's data after the program is not ..."). A wrong sum
+// is no error here: the caller compares it with the record's.
+uint32_t CheckPayload(const Payload& payload, const std::function<void(uint64_t done)>& progress = {});
+
+}  // namespace setup
