@@ -246,7 +246,7 @@ struct WatchedPage : setup::InstallView {
 double TimeEngine(Chunk& chunk, const Tree& tree, const std::string& root, setup::InstallView& view) {
   chunk.record->SetText(setup::field::kInstallFolder, root);
   const auto start = Clock::now();
-  setup::InstallFiles({*chunk.record, tree.payload, {}}, view);
+  setup::InstallFiles({*chunk.record, setup::StoredPayload(tree.payload), {}}, view);
   return Seconds(start);
 }
 

@@ -2,7 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "base/error.h"
+#include "base/strings.h"
 #include "package/installation.h"
 #include "package/record_check.h"
 #include "shell/folders_win.h"
@@ -24,9 +30,76 @@ void ReportFailedFile(const std::string& target, const std::wstring& reason, Ins
   view.ReportFileError(kFileErrorText + target);
 }
 
+constexpr size_t kBlock = 1024 * 1024;
+
+// The payload as the file loop reads it: each file's bytes from the
+// decoder, or from the file written earlier with the same bytes.
+class PayloadReader {
+ public:
+  explicit PayloadReader(const Payload& payload) : stream_(payload), block_(kBlock) {}
+  uint64_t size() const { return stream_.size(); }
+
+  // Writes the `size` bytes at `offset` (inside the payload) to `target`,
+  // replacing a file there. Throws setup::Error.
+  void WriteFile(const std::string& target, uint64_t offset, uint64_t size) {
+    const std::wstring path = win::WideFromGbk(target);
+    const win::UniqueFile out = win::CreateFileHolding(path, {}, GENERIC_WRITE, 0);
+    if (size == 0) return;
+    const auto earlier = written_.find({offset, size});
+    if (offset < stream_.position() && earlier != written_.end()) {
+      CopyFrom(earlier->second, out.get(), path, size);
+    } else {
+      Decode(out.get(), path, offset, size);
+      written_.try_emplace({offset, size}, path);
+    }
+  }
+
+ private:
+  void Decode(HANDLE out, const std::wstring& path, uint64_t offset, uint64_t size) {
+    try {
+      if (offset < stream_.position()) stream_.Rewind();
+      stream_.Skip(offset - stream_.position());
+      for (uint64_t left = size; left > 0;) {
+        const auto piece = std::span(block_).first(static_cast<size_t>(std::min<uint64_t>(left, block_.size())));
+        stream_.Read(piece);
+        Write(out, path, piece);
+        left -= piece.size();
+      }
+    } catch (...) {
+      stream_.Rewind();  // a stream that failed is read again from the start
+      throw;
+    }
+  }
+
+  void CopyFrom(const std::wstring& from, HANDLE out, const std::wstring& path, uint64_t size) {
+    const win::UniqueFile in(
+        CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!in) win::ThrowSystemError("Cannot read file " + Quoted(win::Utf8FromWide(from)));
+    for (uint64_t left = size; left > 0;) {
+      DWORD read = 0;
+      const DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, block_.size()));
+      if (!ReadFile(in.get(), block_.data(), want, &read, nullptr)) win::ThrowSystemError("Cannot read file " + Quoted(win::Utf8FromWide(from)));
+      if (read == 0) throw Error("Read error: " + Quoted(win::Utf8FromWide(from)) + " is shorter than it was written");
+      Write(out, path, std::span(block_).first(read));
+      left -= read;
+    }
+  }
+
+  static void Write(HANDLE out, const std::wstring& path, std::span<const uint8_t> bytes) {
+    DWORD written = 0;
+    if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size()) {
+      win::ThrowSystemError("Cannot write file " + Quoted(win::Utf8FromWide(path)));
+    }
+  }
+
+  PayloadStream stream_;
+  std::vector<uint8_t> block_;
+  std::map<std::pair<uint64_t, uint64_t>, std::wstring> written_;  // (offset, size): the first file written whole with them
+};
+
 // Unpacks one file; false when it was skipped without a trace (a wildcard
 // name, or a folder chain that cannot be created).
-bool InstallFile(const PackedFile& file, std::span<const uint8_t> payload, InstallView& view) {
+bool InstallFile(const PackedFile& file, PayloadReader& payload, InstallView& view) {
   const std::string& target = file.target;
   if (file.fate == FileFate::kPattern) {
     view.FileSkipped(target);
@@ -48,10 +121,8 @@ bool InstallFile(const PackedFile& file, std::span<const uint8_t> payload, Insta
   try {
     // An entry reaching outside the payload belongs to a damaged package
     // that the user chose to install anyway: it is reported, never read.
-    const SetupFileEntry entry{{}, 0, 0, file.offset, file.size};
-    if (!FileEntryFits(entry, payload.size())) throw Error("outside the package");
-    win::WriteWholeFile(win::WideFromGbk(target),
-                        payload.subspan(static_cast<size_t>(file.offset), static_cast<size_t>(file.size)));
+    if (!FileEntryFits(file.offset, file.size, payload.size())) throw Error("outside the package");
+    payload.WriteFile(target, static_cast<uint64_t>(file.offset), static_cast<uint64_t>(file.size));
   } catch (const std::exception& e) {
     ReportFailedFile(target, win::ErrorText(e), view);
     return true;
@@ -118,15 +189,16 @@ void CreateShortcuts(const Installation& in, InstallView& view) {
   }
 }
 
-void WriteFiles(const Installation& in, std::span<const uint8_t> payload, InstallView& view) {
-  const int count = static_cast<int>(in.files.size());
-  for (int i = 0; i < count; ++i) {
-    if (InstallFile(in.files[i], payload, view)) view.SetProgress(i * 100 / count);
+void WriteFiles(const Installation& in, const Payload& payload, InstallView& view) {
+  PayloadReader reader(payload);
+  const size_t count = in.files.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (InstallFile(in.files[i], reader, view)) view.SetProgress(static_cast<int>(i * 100 / count));
   }
   view.FilesDone();
 }
 
-Installation Describe(const InstallInputs& in) { return DescribeInstallation(in.config, in.config.InstallFolder()); }
+Installation Describe(const InstallInputs& in) { return DescribeInstallation(in.record, in.record.config.InstallFolder()); }
 
 }  // namespace
 

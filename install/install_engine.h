@@ -6,7 +6,8 @@
 #include <span>
 #include <string>
 
-#include "package/setup_config.h"
+#include "package/payload.h"
+#include "package/product_record.h"
 
 namespace setup {
 
@@ -47,8 +48,8 @@ class InstallView {
 };
 
 struct InstallInputs {
-  const SetupConfig& config;
-  std::span<const uint8_t> payload;       // the inflated file pack
+  const ProductRecord& record;
+  Payload payload;                        // the file pack, decoded again as the files are written
   std::span<const uint8_t> framedRecord;  // the package's record as stored, written as "G_ls.cx"
 };
 
@@ -56,7 +57,7 @@ struct InstallInputs {
 inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n";
 
 // Runs the whole installation, item by item as DescribeInstallation
-// (config, its InstallFolder) gives it (package/installation.h): the files,
+// (the record, its InstallFolder) gives it (package/installation.h): the files,
 // "G_ls.cx", the product's keys, the extra values and the shortcuts. A file
 // whose RelPath leaves the install folder (a damaged package the user chose
 // to install) is reported as a file not written, with its notice, and
@@ -68,7 +69,11 @@ void InstallProduct(const InstallInputs& in, InstallView& view);
 
 // The file phase of InstallProduct alone: every file of the description
 // into the install folder, in table order, with the file name and the
-// progress on the view.
+// progress on the view. The payload is decoded once, in blocks, straight
+// into the files: a file whose bytes lie before the decoder's position (an
+// identical file stored once) is copied from the file that was written
+// with them when there is one, else the decoder starts again from the
+// payload's start. Memory holds a block and the decoder, never a file.
 // A file that cannot be written is reported on the view and the run goes on.
 void InstallFiles(const InstallInputs& in, InstallView& view);
 

@@ -9,19 +9,27 @@
 #include <span>
 #include <string>
 
-#include "package/framing.h"
-#include "package/setup_config.h"
+#include <memory>
+
+#include "package/payload.h"
+#include "package/product_record.h"
 
 namespace setup {
 
 struct PackageSource {
   HMODULE module = nullptr;  // carries the two resources
   std::wstring folder;       // the installer's folder, ending in a backslash
+  // The module's file, open for reading and shared for reading only from
+  // start-up to the end of the run, so that nobody can change or swap the
+  // payload that lies after the image while it is read again; null when
+  // the source was made without it (then no payload after the image reads).
+  std::shared_ptr<const ByteSource> file;
 };
 
 // The package of an installer's own module, in the folder of its file
-// (taken in UTF-16, so a folder name that GBK cannot hold works too).
-// Throws setup::Error when the module's file is unknown.
+// (taken in UTF-16, so a folder name that GBK cannot hold works too), with
+// the file held open. Throws setup::Error when the module's file is
+// unknown or cannot be opened.
 PackageSource PackageOfModule(HMODULE module);
 
 // The SETUPINI bytes, as stored; valid while the module is loaded. Throws
@@ -37,13 +45,18 @@ std::span<const uint8_t> FramedRecord(const PackageSource& source);
 // replacing the file (win::CreateFileHolding: an old "tmp.cx" that cannot
 // be deleted, a file that cannot be created or written) and of reading the
 // record (ReadRecord, package/record.h: a shorter record fills only the
-// start of `config`, the rest zero). The file stays behind only when
+// start of the fixed record, the rest zero; ReadProductRecord's errors). The file stays behind only when
 // reading it back fails. `betweenWriteAndRead`, when given, runs with the file's path after
 // the bytes are written and before they are read back (tests).
-void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& config,
+void UnpackConfigThroughTempFile(const PackageSource& source, ProductRecord& record,
                                  const std::function<void(const std::wstring&)>& betweenWriteAndRead = {});
 
-// The decoded SETUPPACK (a zlib stream or a zstd frame).
-ByteBuffer LoadPayload(const PackageSource& source);
+// The payload `record` names, to be read as a stream (PayloadStream): the
+// SETUPPACK resource in memory, or, when the record says the payload lies
+// after the image, the stretch of the source's file that begins where the
+// image's last section's bytes end (a signature may follow it). Reads only
+// the image's headers. Throws setup::Error for a missing resource, headers
+// that do not hold together, or a file shorter than the payload.
+Payload OpenPayload(const PackageSource& source, const ProductRecord& record);
 
 }  // namespace setup

@@ -28,19 +28,6 @@ std::string ReadError(uint64_t got, uint64_t wanted) {
          " bytes";
 }
 
-// A stretch of another source.
-class SubBytes final : public ByteSource {
- public:
-  SubBytes(std::shared_ptr<const ByteSource> base, uint64_t offset, uint64_t length)
-      : base_(std::move(base)), offset_(offset), length_(length) {}
-  uint64_t size() const override { return length_; }
-  void ReadAt(uint64_t offset, std::span<uint8_t> out) const override { base_->ReadAt(offset_ + offset, out); }
-
- private:
-  std::shared_ptr<const ByteSource> base_;
-  uint64_t offset_, length_;
-};
-
 // Hashes the bytes of `base` as they are read from its start, reading a
 // stretch that a reader skipped itself, so that Rest() can finish the
 // digest of all of them.
@@ -148,6 +135,10 @@ Payload AppendedPayloadOf(const AppendedPayload& appended, std::shared_ptr<const
   return {std::move(body), appended.codec, appended.size, appended.digest};
 }
 
+Payload StoredPayload(std::span<const uint8_t> bytes) {
+  return {std::make_shared<MemoryBytes>(bytes), PayloadCodec::kStored, bytes.size(), std::nullopt};
+}
+
 // ---- the stream -------------------------------------------------------------
 
 struct PayloadStream::Decoder {
@@ -158,6 +149,7 @@ struct PayloadStream::Decoder {
   bool ended = false;  // the body's stream has ended
 
   explicit Decoder(PayloadCodec c) : codec(c) {
+    if (codec == PayloadCodec::kStored) return;
     if (codec == PayloadCodec::kZlib) {
       if (inflateInit(&z) != Z_OK) throw Error("Decompression error: zlib cannot be initialised");
       zReady = true;
@@ -205,7 +197,11 @@ bool PayloadStream::Decode(std::span<uint8_t> out, size_t& produced) {
     }
     const bool bodyDone = inputAt_ == inputEnd_ && bodyRead_ == bodySize;
     size_t took = 0, gave = 0;
-    if (d.codec == PayloadCodec::kZlib) {
+    if (d.codec == PayloadCodec::kStored) {
+      took = gave = std::min(inputEnd_ - inputAt_, out.size() - produced);
+      std::copy_n(input_.begin() + static_cast<ptrdiff_t>(inputAt_), gave, out.begin() + static_cast<ptrdiff_t>(produced));
+      if (bodyDone) d.ended = true;
+    } else if (d.codec == PayloadCodec::kZlib) {
       d.z.next_in = input_.data() + inputAt_;
       d.z.avail_in = static_cast<uInt>(inputEnd_ - inputAt_);
       const size_t room = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());

@@ -26,7 +26,9 @@
 
 namespace setup {
 
-enum class PayloadCodec : uint8_t { kZlib = 0, kZstd = 1 };
+// kStored: the bytes as they are, for a payload already decoded in memory
+// (tests); no record names it.
+enum class PayloadCodec : uint8_t { kZlib = 0, kZstd = 1, kStored = 2 };
 
 // The most a SETUPPACK resource holds, framed: a larger payload lies after
 // the image, so that a 32-bit installer never maps more of itself than
@@ -73,6 +75,20 @@ class MemoryBytes final : public ByteSource {
   std::span<const uint8_t> bytes_;
 };
 
+// A stretch of `length` bytes at `offset` of `base` (kept by it), which
+// must hold them.
+class SubBytes final : public ByteSource {
+ public:
+  SubBytes(std::shared_ptr<const ByteSource> base, uint64_t offset, uint64_t length)
+      : base_(std::move(base)), offset_(offset), length_(length) {}
+  uint64_t size() const override { return length_; }
+  void ReadAt(uint64_t offset, std::span<uint8_t> out) const override { base_->ReadAt(offset_ + offset, out); }
+
+ private:
+  std::shared_ptr<const ByteSource> base_;
+  uint64_t offset_, length_;
+};
+
 // A payload as an installer holds it: where its body lies, how to decode
 // it and how many bytes it gives.
 struct Payload {
@@ -93,6 +109,9 @@ Payload FramedPayload(std::shared_ptr<const ByteSource> block);
 // bytes, kept by the payload). Throws setup::Error when `body` is not of
 // the stored size.
 Payload AppendedPayloadOf(const AppendedPayload& appended, std::shared_ptr<const ByteSource> body);
+
+// The decoded bytes `bytes` (which must outlive it) as a payload.
+Payload StoredPayload(std::span<const uint8_t> bytes);
 
 // Reads a payload from its start, in pieces of any size. Holds the
 // decoder's window (up to 64 MiB for zstd, 32 KiB for zlib) and a buffer of

@@ -40,8 +40,8 @@ class WindowStartUp final : public setup::StartUpView {
  public:
   explicit WindowStartUp(TMainForm& form) : form_(form) {}
   void DriveRootChosen(const std::string& root) override { form_.LabelPF.SetText(root); }
-  void RecordUnpacked(const setup::SetupConfig& config) override {
-    form_.App().SetTitle(config.ProductName() + " 安装向导");
+  void RecordUnpacked(const setup::ProductRecord& record) override {
+    form_.App().SetTitle(record.config.ProductName() + " 安装向导");
   }
   bool ConfirmReinstall(const std::string&) override {
     return Ask(form_.App(), kReinstallPrompt, kQuestion) != IDNO;
@@ -183,7 +183,7 @@ void TMainForm::InstallAndFinish() {
 void TMainForm::InstallProduct() {
   InstallInProgress = true;
   CopyingPage view(*this);
-  setup::InstallProduct({SetupConfig, SetupPayload->span(), SetupRecord}, view);
+  setup::InstallProduct({Product, *SetupPayload, SetupRecord}, view);
   InstallInProgress = false;  // stays set when an error ends the run
 }
 

@@ -101,10 +101,11 @@ class SilentStartUp final : public StartUpView {
  public:
   explicit SilentStartUp(SilentLog& log) : log_(log) {}
   void DriveRootChosen(const std::string&) override {}
-  void RecordUnpacked(const SetupConfig& c) override {
+  void RecordUnpacked(const ProductRecord& record) override {
+    const SetupConfig& c = record.config;
     log_.Line("record: " + Utf8(c.ProductName()) + ", version \"" + Utf8(c.Text(field::kVersionText)) +
-              "\", vendor \"" + Utf8(c.Text(field::kVendorName)) + "\", " +
-              std::to_string(EntriesInUse(c.FileCount())) + " files");
+              "\", vendor \"" + Utf8(c.Text(field::kVendorName)) + "\", " + std::to_string(record.FileCount()) +
+              " files");
   }
   bool ConfirmReinstall(const std::string& previousFolder) override {
     log_.Line("earlier installation: " + Utf8(previousFolder) + " (installed over)");
@@ -187,7 +188,7 @@ int Run(HMODULE module, const InstallSwitches& switches, SilentLog& log) {
 
   SilentView view(log);
   try {
-    InstallProduct({state->SetupConfig, state->SetupPayload->span(), state->SetupRecord}, view);
+    InstallProduct({state->Product, *state->SetupPayload, state->SetupRecord}, view);
   } catch (const std::exception& e) {
     log.Line("the installation stopped: " + Utf8(win::ErrorText(e)));
     return kSilentEngineFailed;

@@ -12,7 +12,7 @@ namespace setup {
 namespace {
 
 void UnpackRecord(const PackageSource& package, StartUpState& state) {
-  UnpackConfigThroughTempFile(package, state.SetupConfig);
+  UnpackConfigThroughTempFile(package, state.Product);
   state.SetupRecord = FramedRecord(package);
 }
 
@@ -31,8 +31,10 @@ void ChooseInitialFolder(const std::string& driveRoot, StartUpState& state) {
 
 // False when the payload is damaged and the view does not go on with it.
 bool LoadAndCheckPayload(const PackageSource& package, StartUpView& view, StartUpState& state) {
-  state.SetupPayload = std::make_unique<ByteBuffer>(LoadPayload(package));
-  return PackageIntact(state.SetupConfig, state.SetupPayload->span()) || view.ConfirmDamagedPackage();
+  state.SetupPayload = std::make_unique<Payload>(OpenPayload(package, state.Product));
+  const uint64_t total = state.SetupPayload->size;
+  const auto progress = [&](uint64_t done) { view.CheckProgress(done, total); };
+  return PackageIntact(state.Product, *state.SetupPayload, progress) || view.ConfirmDamagedPackage();
 }
 
 class DiskFolders final : public FolderDisk {
@@ -47,7 +49,7 @@ bool RunStartUp(const PackageSource& package, StartUpView& view, StartUpState& s
   const std::string driveRoot = DefaultDriveRoot();
   view.DriveRootChosen(driveRoot);
   UnpackRecord(package, state);
-  view.RecordUnpacked(state.SetupConfig);
+  view.RecordUnpacked(state.Product);
   FindEarlierInstallation(state);
   ChooseInitialFolder(driveRoot, state);
   if (state.PreviousInstall && !view.ConfirmReinstall(state.PreviousFolder)) return false;
@@ -82,8 +84,9 @@ std::string InitialInstallFolder(const std::string& previousFolder, const std::s
   return driveRoot + folderName;
 }
 
-bool PackageIntact(const SetupConfig& config, std::span<const uint8_t> payload) {
-  return ByteSum(payload) == config.PackChecksum() && FindRecordProblems(config, payload.size()).empty();
+bool PackageIntact(const ProductRecord& record, const Payload& payload, const std::function<void(uint64_t)>& progress) {
+  const uint32_t sum = CheckPayload(payload, progress);
+  return sum == record.config.PackChecksum() && FindRecordProblems(record, payload.size).empty();
 }
 
 FolderDisk& SystemFolders() {

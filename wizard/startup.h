@@ -5,13 +5,14 @@
 // them itself and logs (StartUpView). Also the pieces of the sequence, and
 // the folders of this machine as the install folder's check sees them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
-#include "package/framing.h"
 #include "package/package_source_win.h"
-#include "package/setup_config.h"
+#include "package/payload.h"
+#include "package/product_record.h"
 #include "wizard/rules/folder_check.h"
 
 namespace setup {
@@ -22,13 +23,20 @@ namespace setup {
 // ended early did not reach keeps its initial value (an all-zero record,
 // no payload).
 struct StartUpState {
-  // The record; its InstallFolder is start-up's choice until the folder
-  // check stores another.
-  setup::SetupConfig SetupConfig;
+  StartUpState() = default;
+  StartUpState(const StartUpState&) = delete;
+  StartUpState& operator=(const StartUpState&) = delete;
+
+  // The record with every entry (package/product_record.h).
+  setup::ProductRecord Product;
+  // Its fixed part: texts, PackChecksum and InstallFolder, which is
+  // start-up's choice until the folder check stores another.
+  setup::SetupConfig& SetupConfig = Product.config;
   // The record as stored, for "G_ls.cx"; valid while the package's module
   // is loaded.
   std::span<const uint8_t> SetupRecord;
-  std::unique_ptr<ByteBuffer> SetupPayload;
+  // The payload, where it lies (read again while installing).
+  std::unique_ptr<Payload> SetupPayload;
   std::string VendorKeyPath;   // "\Software\" + VendorName
   std::string ProductKeyPath;  // VendorKeyPath + "\" + FolderName
   bool PreviousInstall = false;  // the product key's "Setup"
@@ -45,7 +53,7 @@ class StartUpView {
   // The default drive root is chosen: "C:\" or "D:\".
   virtual void DriveRootChosen(const std::string& root) = 0;
   // The record is unpacked (and SetupRecord set).
-  virtual void RecordUnpacked(const SetupConfig& config) = 0;
+  virtual void RecordUnpacked(const ProductRecord& record) = 0;
   // The reinstall question: the product key says the product is installed
   // (`previousFolder` as stored there). Asked before the payload is loaded;
   // false ends start-up.
@@ -53,6 +61,9 @@ class StartUpView {
   // The payload failed its check: true goes on with it as it is, false ends
   // start-up.
   virtual bool ConfirmDamagedPackage() = 0;
+  // The payload's check has read `done` of its `total` bytes (told now and
+  // then while it runs, and at its end).
+  virtual void CheckProgress(uint64_t /*done*/, uint64_t /*total*/) {}
 };
 
 // Start-up, in this order:
@@ -64,8 +75,9 @@ class StartUpView {
 //  5. the initial install folder (InitialInstallFolder), stored cut to 128
 //     bytes;
 //  6. the reinstall question, when the product key says it is installed;
-//  7. the payload (LoadPayload);
-//  8. its check (PackageIntact), and the question when it fails.
+//  7. the payload, where it lies (OpenPayload);
+//  8. its check (PackageIntact: one streaming pass, its progress told to
+//     the view), and the question when it fails.
 // Returns true when the package is ready (PackageReady set), false when a
 // question was answered No: nothing after it ran. Errors of steps 2 and 7
 // (a missing resource, "tmp.cx" that cannot be made, a read or inflate
@@ -93,7 +105,11 @@ std::string InitialInstallFolder(const std::string& previousFolder, const std::s
 
 // Whether the payload passes its check: its byte sum is the record's, and
 // no table of the record points outside it (as damaged as a wrong sum).
-bool PackageIntact(const SetupConfig& config, std::span<const uint8_t> payload);
+// Reads the payload once, keeping nothing, `progress` told the bytes read
+// (CheckPayload); its errors (a payload that does not decode, a body after
+// the image that is not the record's) propagate as setup::Error.
+bool PackageIntact(const ProductRecord& record, const Payload& payload,
+                   const std::function<void(uint64_t done)>& progress = {});
 
 // This machine's folders, for the install folder's check (CheckInstallFolder).
 FolderDisk& SystemFolders();

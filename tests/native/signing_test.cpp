@@ -119,6 +119,21 @@ TEST_P(SignedInstaller, VerifiesAndMksetupStillReadsIt) {
   EXPECT_TRUE(std::equal(uninstaller.begin(), uninstaller.end(), payload.data() + payload.size() - uninstaller.size()));
 }
 
+// A payload after the image: the signature is appended after it, the
+// installer verifies, and the payload still reads (its SHA-256 checked).
+TEST_P(SignedInstaller, APayloadAfterTheImageStaysReadable) {
+  const Outcome packed = Mksetup({"--stub", stub_.string(), "--uninstaller", Uninstaller().string(), "--out",
+                                  At("setup.exe").string(), "--payload-after-image", At("product.toml").string()});
+  ASSERT_EQ(packed.status, kExitOk) << packed.err;
+  ASSERT_EQ(Sign(At("setup.exe"), At("setup-signed.exe")), 0);
+  EXPECT_TRUE(Verifies(At("setup-signed.exe")));
+  const Outcome before = Mksetup({"--inspect", At("setup.exe").string()});
+  const Outcome after = Mksetup({"--inspect", At("setup-signed.exe").string()});
+  EXPECT_EQ(after.status, kExitOk) << after.err;
+  EXPECT_NE(after.out.find("its SHA-256 matches the record's"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.substr(after.out.find('\n')), before.out.substr(before.out.find('\n')));
+}
+
 // A signed installer used as a stub: the signature goes cleanly (the
 // result is what the unsigned installer gives), and the checksum is right.
 TEST_P(SignedInstaller, PackingItAgainDropsTheSignature) {

@@ -25,7 +25,7 @@ inline void InstallQuietly(const setup::PackageResources& package) {
     void SetProgress(int) override {}
     void ReportFileError(const std::string& t) override { ADD_FAILURE() << t; }
   } quiet;
-  setup::InstallProduct({record.config, payload.span(), package.setupIni}, quiet);
+  setup::InstallProduct({record.config, setup::StoredPayload(payload.span()), package.setupIni}, quiet);
   // The engine leaves the process in the group folder; the uninstaller is a
   // process of its own, and must be free to remove that folder.
   SetCurrentDirectoryW(L"C:\\");

@@ -96,7 +96,7 @@ TEST_F(CopyingPageTest, TheNoticeAndTheEndFindThePageShowingTheirFile) {
     return IDOK;
   });
   CopyingPage page(*form_);
-  setup::InstallFiles({record, payload, {}}, page);
+  setup::InstallFiles({record, setup::StoredPayload(payload), {}}, page);
 
   EXPECT_EQ(namesDuringNotices, std::vector<std::string>{shown(2)});
   EXPECT_EQ(barDuringNotices, std::vector<int>{16});

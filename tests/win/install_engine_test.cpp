@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <sddl.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 #include "base/error.h"
 #include "package/framing.h"
+#include "package/payload.h"
+#include "package/product_record.h"
 #include "package/package_builder.h"
 #include "package/product_keys.h"
 #include "package/record.h"
@@ -190,7 +193,7 @@ class InstallEngineTest : public ::testing::Test {
     package_ = package;
     config_ = setup::ReadRecord(package.setupIni).config;
     payload_ = setup::InflateFramed(package.setupPack);
-    setup::InstallProduct({config_, payload_.span(), package_.setupIni}, view_);
+    setup::InstallProduct({config_, setup::StoredPayload(payload_.span()), package_.setupIni}, view_);
   }
 
   void AddFile(int index, const std::string& relPath) { record_.SetFile(index, {relPath, 0, 1, 0, 0}); }
@@ -595,6 +598,50 @@ TEST_F(InstallEngineTest, AProductKeyThatCannotBeOpenedEndsTheRunWithItsReason) 
     EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), L"<none>");
     EXPECT_EQ(Names(group_), L"");  // the run ended before the shortcuts
   }
+}
+
+// A product beyond the fixed tables, its payload a zlib stream decoded in
+// blocks straight into the files: every byte right, the files that share
+// an earlier file's bytes (before the decoder's position) too, and a file
+// whose bytes the decoder passed without a file written whole with them.
+TEST_F(InstallEngineTest, AStreamedProductOfMoreThan256FilesComesOutWhole) {
+  std::string payload;
+  std::vector<setup::ProductFile> files;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    // Some files larger than the engine's block of 1 MiB.
+    const std::string bytes = i % 100 == 7 ? std::string(1536 * 1024 + i, static_cast<char>('a' + i % 26))
+                                           : "file " + std::to_string(i) + "\r\n";
+    files.push_back({"\\d" + std::to_string(i % 7) + "\\f" + std::to_string(i) + ".txt", 0, 1,
+                     static_cast<int64_t>(payload.size()), static_cast<int64_t>(bytes.size())});
+    expected.push_back(bytes);
+    payload += bytes;
+  }
+  // Files 300 and 301 share file 107's bytes (written whole: copied) and a
+  // stretch inside file 5 and 6 (none written whole with it: decoded again).
+  files.push_back({"\\copy.txt", 0, 1, files[107].offset, files[107].size});
+  expected.push_back(expected[107]);
+  files.push_back({"\\inside.txt", 0, 1, files[5].offset + 2, 5});
+  expected.push_back(payload.substr(static_cast<size_t>(files[5].offset) + 2, 5));
+
+  setup::ProductRecord record(record_);
+  record.SetFiles(files);
+  uLongf stored = compressBound(static_cast<uLong>(payload.size()));
+  std::vector<uint8_t> body(stored);
+  ASSERT_EQ(compress2(body.data(), &stored, reinterpret_cast<const Bytef*>(payload.data()),
+                      static_cast<uLong>(payload.size()), 6),
+            Z_OK);
+  body.resize(stored);
+  const setup::Payload streamed{std::make_shared<setup::MemoryBytes>(body), setup::PayloadCodec::kZlib, payload.size(),
+                                std::nullopt};
+  setup::InstallFiles({record, streamed, {}}, view_);
+
+  EXPECT_EQ(view_.errors, std::vector<std::string>{});
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].relPath);
+    EXPECT_TRUE(ReadFileBytes(target_ + win::WideFromGbk(files[i].relPath)) == expected[i]);
+  }
+  EXPECT_EQ(view_.progress.back(), 99);
 }
 
 }  // namespace

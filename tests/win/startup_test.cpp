@@ -181,7 +181,7 @@ TEST_F(StartupTest, FirstInstallationUsesTheDefaultFolderAndLeavesAnEmptyProduct
   EXPECT_EQ(form_->ProductKeyPath, "\\Software\\TestVendor\\TAVRO-X");
   EXPECT_EQ(app_->Title(), "TAVRO-X 安装向导");
   ASSERT_NE(form_->SetupPayload, nullptr);
-  EXPECT_EQ(form_->SetupPayload->size(), 6u);
+  EXPECT_EQ(form_->SetupPayload->size, 6u);
   EXPECT_TRUE(form_->PackageReady);
   EXPECT_EQ(form_->PageCtl.ActivePage(), 0);
   EXPECT_FALSE(app_->Terminated());
@@ -305,8 +305,8 @@ class RecordingView final : public setup::StartUpView {
   void DriveRootChosen(const std::string& root) override {
     Step("drive " + root + (state_.SetupConfig.ProductName().empty() ? "" : " (record already there)"));
   }
-  void RecordUnpacked(const setup::SetupConfig& config) override {
-    Step("record " + config.ProductName() + (state_.SetupRecord.empty() ? " (not kept as stored)" : "") +
+  void RecordUnpacked(const setup::ProductRecord& record) override {
+    Step("record " + record.config.ProductName() + (state_.SetupRecord.empty() ? " (not kept as stored)" : "") +
          (state_.ProductKeyPath.empty() ? "" : " (keys already there)"));
   }
   bool ConfirmReinstall(const std::string& previousFolder) override {
@@ -401,8 +401,9 @@ TEST_F(StartupTest, AnOldTmpCxIsReplacedAndNoneRemains) {
   LoadInstaller(package);
 
   std::string written;
-  setup::SetupConfig config;
-  setup::UnpackConfigThroughTempFile(source_, config, [&](const std::wstring& path) {
+  setup::ProductRecord record;
+  setup::SetupConfig& config = record.config;
+  setup::UnpackConfigThroughTempFile(source_, record, [&](const std::wstring& path) {
     EXPECT_EQ(path, temp);
     written = ReadSharedFile(path);
   });
@@ -430,9 +431,10 @@ TEST_F(StartupTest, AnotherProgramCannotSwapTmpCxBeforeItIsReadBack) {
     SCOPED_TRACE(win::Utf8FromWide(attempt));
     testing_support::WriteFileBytes(planted, std::string(foreign.setupIni.begin(), foreign.setupIni.end()));
     DWORD outcome = 0;
-    setup::SetupConfig config;
+    setup::ProductRecord record;
+    const setup::SetupConfig& config = record.config;
     setup::UnpackConfigThroughTempFile(
-        source_, config, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
+        source_, record, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
     EXPECT_EQ(config.ProductName(), "TAVRO-X");
     EXPECT_EQ(config.Text(setup::field::kVendorName), "TestVendor");
     EXPECT_TRUE(outcome == ERROR_SHARING_VIOLATION || outcome == ERROR_ACCESS_DENIED) << "outcome " << outcome;
