@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/wizard_session.h"
-#include "tests/support/process_checks.h"
+#include "tests/support/probes.h"
+#include "tests/support/process.h"
 #include "tests/support/shell_checks.h"
+#include "tests/support/wizard_session.h"
 #include "win/handles.h"
 
 namespace testing_support {
@@ -72,8 +73,9 @@ class ProductProcesses {
       if (running_[i] && running_[i]->Running()) continue;
       running_[i].emplace(Process::Start(exes_[i]));
       const std::wstring name = exes_[i].substr(exes_[i].rfind(L'\\') + 1);
-      const DWORD pid = running_[i]->pid();
-      WaitUntil([&] { return ListedName(pid) == name; }, kStepTimeout, win::Utf8FromWide(name) + " to be listed");
+      if (WaitUntilListed(*running_[i], name) != name) {
+        throw setup::Error(win::Utf8FromWide(name) + " was not listed in time");
+      }
     }
   }
 
@@ -192,8 +194,7 @@ class RegisteredBrowser {
       throw setup::Error("cannot copy the stand-in browser");
     }
     const std::wstring command = L"\"" + exe_ + L"\" -nohome \"%1\"";
-    RegSetKeyValueW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", nullptr, REG_SZ, command.c_str(),
-                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    SetRegText(HKEY_CLASSES_ROOT, kHtmlOpenCommand, nullptr, command);
   }
   const std::wstring& exe() const { return exe_; }
 

@@ -15,11 +15,12 @@
 #include "assets/resource_ids.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
-#include "tests/e2e/wizard_session.h"
 #include "tests/support/installer_builder.h"
+#include "tests/support/probes.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/wizard_session.h"
 #include "tests/support/wizard_walk.h"
 #include "tools/mksetup/pe_resources.h"
 #include "win/text.h"
@@ -36,30 +37,9 @@ const std::wstring kProductKey = L"Software\\TestVendor\\TAVRO-X";
 constexpr wchar_t kExecutableTitle[] = L"setup";
 const std::wstring kProductTitle = win::WideFromGbk("TAVRO-X 安装向导");
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Removes a file or a folder tree of that name, if there is one.
 void RemoveAny(const std::wstring& path) {
   if (!DeleteFileW(path.c_str())) RemoveTree(path);
-}
-
-std::vector<uint8_t> ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
-std::string ToText(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
-
-// Writes the stub (or `stub`, when given) with exactly `resources` as its
-// package to `path`: a resource left out is missing from the installer.
-void WriteInstallerWith(const std::wstring& path, const std::vector<setup::NamedResource>& resources,
-                        const std::optional<std::string>& stub = std::nullopt) {
-  WriteFileBytes(path, ToText(setup::AddRcdataResources(ToBytes(stub ? *stub : ReadFileBytes(StubPath())), resources)));
-}
-
-std::vector<setup::NamedResource> Resources(const setup::PackageResources& package) {
-  return {{"SETUPINI", package.setupIni}, {"SETUPPACK", package.setupPack}};
 }
 
 struct WindowSearch {

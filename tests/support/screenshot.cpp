@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/error.h"
-#include "test_paths.h"
+#include "probes.h"
 #include "win/handles.h"
 #include "win/system_error.h"
 
