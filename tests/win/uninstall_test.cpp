@@ -65,7 +65,8 @@ class UninstallTest : public ::testing::Test {
     // below the product key, elsewhere under both roots, and a key alone.
     const char* paths[] = {"\\TAVRO-X.exe", "\\Readme.txt", "\\Skins\\Blue\\a.skin", "\\uninstall.exe"};
     for (int i = 0; i < 4; ++i) record_.SetFile(i, {paths[i], 0, 1, 0, 0});
-    files_ = {FileBytes(testing_support::ProgramFromEnvironment(L"TEST_STAND_IN")), Bytes("readme"), Bytes("skin"), Bytes("uninstaller")};
+    files_ = {FileBytes(testing_support::ProgramFromEnvironment(L"TEST_STAND_IN")), Bytes("readme"), Bytes("skin"),
+              Bytes("uninstaller")};
     record_.SetShortcut(0, {"TAVRO-X", 0, 0, ""});
     record_.SetShortcut(1, {"TAVRO-X", 0, 1, ""});
     record_.SetShortcut(2, {"Readme", 1, 2, ""});

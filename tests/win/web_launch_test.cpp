@@ -13,6 +13,7 @@
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/shell_checks.h"
+#include "tests/support/stand_in_browser.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
 #include "win/text.h"
@@ -23,50 +24,30 @@ using testing_support::kHtmlOpenCommand;
 using testing_support::LaunchCounter;
 using testing_support::SavedRegValue;
 using testing_support::ScratchFolder;
+using testing_support::StandInBrowser;
 
 constexpr char kSite[] = "http://www.example.com/";
 
 class WebLaunchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(CreateDirectoryW(browserFolder_.c_str(), nullptr));
-    ASSERT_TRUE(CopyFileW(testing_support::ProgramFromEnvironment(L"URL_RECORDER").c_str(), browser_.c_str(), FALSE));
-  }
-
   // The command lines the stand-in browser recorded, once `count` of them
   // are there (or the wait gave up).
   std::vector<std::wstring> WaitForRecords(size_t count) const {
     std::vector<std::wstring> records;
     for (const DWORD deadline = GetTickCount() + 30000; GetTickCount() < deadline; Sleep(50)) {
-      records.clear();
-      WIN32_FIND_DATAW data;
-      const HANDLE find = FindFirstFileW((browserFolder_ + L"\\*.log").c_str(), &data);
-      if (find == INVALID_HANDLE_VALUE) continue;
-      do {
-        const std::string bytes = testing_support::ReadFileBytes(browserFolder_ + L"\\" + data.cFileName);
-        records.emplace_back(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
+      records = browserProgram_.Records();
       if (records.size() >= count) break;
     }
     return records;
   }
 
   // Removes what the stand-in browser recorded so far.
-  void RemoveRecords() const {
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW((browserFolder_ + L"\\*.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-      DeleteFileW((browserFolder_ + L"\\" + data.cFileName).c_str());
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
+  void RemoveRecords() const { browserProgram_.RemoveRecords(); }
 
   static LaunchCounter launches_;
   ScratchFolder scratch_{L"web"};
-  const std::wstring browserFolder_ = scratch_.path() + L"\\浏览器";
-  const std::wstring browser_ = browserFolder_ + L"\\browser.exe";
+  const StandInBrowser browserProgram_{scratch_.path() + L"\\浏览器"};
+  const std::wstring browser_ = browserProgram_.exe();
   // The default value of HKCR\htmlfile\shell\open\command, put back as it
   // was when the test ends.
   SavedRegValue command_{HKEY_CLASSES_ROOT, kHtmlOpenCommand, nullptr};
