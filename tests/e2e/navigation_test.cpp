@@ -70,9 +70,9 @@ COLORREF InkOnScreen(HWND control) {
   const COLORREF page = GetSysColor(COLOR_WINDOW);
   const Rgb background{GetRValue(page), GetGValue(page), GetBValue(page)};
   Rgb ink = background;
-  PollUntil(
-      [&] {
-        const Image shot = CaptureScreen(area);
+  CaptureUntil(
+      area,
+      [&](const Image& shot) {
         ink = InkColor(shot, {0, 0, shot.width, shot.height}, background);
         return !(ink == background);
       },

@@ -71,15 +71,17 @@ std::vector<HWND> AllTopLevelWindows(DWORD pid, const wchar_t* className) {
 
 // Whether the box shows the system's error icon: a red disc with a white
 // cross (the question icon is blue, the exclamation yellow, the
-// information one blue).
+// information one blue). Looked for until it is on the screen (bounded).
 bool ShowsErrorIcon(HWND box, const std::wstring& screenshot) {
   RECT area{};
   GetWindowRect(box, &area);
-  const Image image = CaptureSettled(area);
+  const auto hasIcon = [](const Image& image) {
+    return std::count_if(image.pixels.begin(), image.pixels.end(),
+                         [](const Rgb& p) { return p.r > 180 && p.g < 90 && p.b < 90; }) > 50;
+  };
+  const Image image = CaptureUntil(area, hasIcon, kStepTimeout);
   SavePng(image, screenshot);
-  const auto red = std::count_if(image.pixels.begin(), image.pixels.end(),
-                                 [](const Rgb& p) { return p.r > 180 && p.g < 90 && p.b < 90; });
-  return red > 50;
+  return hasIcon(image);
 }
 
 // What the program showed from the press of `button` in its question `box`
@@ -120,16 +122,25 @@ struct LinkColours {
   long blue = 0, gray = 0;
 };
 
+// Counted once the screen shows it as a link (blue, no grey), or as it
+// shows it when that did not come within kStepTimeout: the page is painted,
+// and put on the screen, a while after it shows.
 LinkColours LinkColoursOf(HWND link, const std::wstring& screenshot) {
   RECT area{};
   GetWindowRect(link, &area);
-  const Image image = CaptureSettled(area);
-  SavePng(image, screenshot);
   LinkColours colours;
-  for (const Rgb& p : image.pixels) {
-    if (p.b > 160 && p.r < 100 && p.g < 100) ++colours.blue;
-    if (p.r == p.g && p.g == p.b && p.r >= 96 && p.r <= 160) ++colours.gray;
-  }
+  const Image image = CaptureUntil(
+      area,
+      [&](const Image& shot) {
+        colours = {};
+        for (const Rgb& p : shot.pixels) {
+          if (p.b > 160 && p.r < 100 && p.g < 100) ++colours.blue;
+          if (p.r == p.g && p.g == p.b && p.r >= 96 && p.r <= 160) ++colours.gray;
+        }
+        return colours.blue > 0 && colours.gray == 0;
+      },
+      kStepTimeout);
+  SavePng(image, screenshot);
   return colours;
 }
 

@@ -80,6 +80,15 @@ Image CaptureSettled(const RECT& area, DWORD timeoutMs) {
   return last;
 }
 
+Image CaptureUntil(const RECT& area, const std::function<bool(const Image&)>& looksRight, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    Image shot = CaptureScreen(area);
+    if (looksRight(shot) || GetTickCount64() >= end) return shot;
+    Sleep(100);
+  }
+}
+
 Rgb InkColor(const Image& image, const RECT& area, Rgb background) {
   Rgb ink = background;
   int most = 0;
