@@ -97,9 +97,8 @@ class SilentInstall : public ::testing::Test {
   void WaitForEveryProgramToEnd() { launched_->WaitForOthersToEnd(kEndTimeout); }
 
   // What changed from `before` to now, Wine's own changes (kWineChanges)
-  // apart. A
-  // shortcut file holds the times of its target's file, so a shortcut is
-  // compared by what it says instead of by its bytes.
+  // apart. A shortcut file holds the times of its target's file, so a
+  // shortcut is compared by what it says instead of by its bytes.
   static std::vector<std::string> ChangesSince(const MachineState& before) {
     std::vector<std::string> changes = DiffMachineStates(before, TakeMachineState(), WineChanges()).unexpected;
     for (std::string& line : changes) {
