@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "package/checksum.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 
 namespace setup {
 namespace {
