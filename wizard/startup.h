@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "package/framing.h"
 #include "package/package_source_win.h"
 #include "package/payload.h"
 #include "package/product_record.h"
