@@ -52,8 +52,10 @@ class RecordExtension {
 // The bytes of `extension`: empty when it holds no block.
 std::vector<uint8_t> WriteExtension(const RecordExtension& extension);
 
-// Reads the bytes after a record's 207160 (Record::extension): empty bytes
-// are an empty extension. Throws setup::Error naming what is wrong for a
+// Reads the bytes after a record's 207160 (Record::extension). Bytes that
+// do not begin with "SWEXT" (none at all, or other data a record carried
+// before extensions existed) are an empty extension: the fixed record's
+// reader has always cut them. Throws setup::Error naming what is wrong for a
 // wrong name or version, a block that runs past the end, a tag twice or a
 // tag not in `known` (by default every tag this build knows).
 RecordExtension ReadExtension(std::span<const uint8_t> bytes,
