@@ -2,7 +2,8 @@
 // product's processes ended on every Next, the copying page with a close
 // request while the engine waits in its file-error notice, the finished
 // page that refuses a close request, and the tutorial page opened (or not)
-// in a stand-in browser registered in the prefix.
+// in a stand-in browser registered in the prefix, by a stand-in for the
+// desktop's shell (Wine sets none), never by the installer itself.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <tlhelp32.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/wizard_session.h"
+#include "tests/support/desktop_shell.h"
 #include "tests/support/process_checks.h"
 #include "tests/support/shell_checks.h"
 #include "win/handles.h"
@@ -196,6 +198,8 @@ class RegisteredBrowser {
                     static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
   }
   const std::wstring& exe() const { return exe_; }
+  // The processes that started the browser, one per start.
+  std::vector<DWORD> Parents() const { return RecordedParents(folder_); }
 
   // The command lines recorded so far.
   std::vector<std::wstring> Records() const {
@@ -236,6 +240,7 @@ TEST_F(FinishTest, FinishWithTheBoxTickedOpensTheTutorialOnlyOnline) {
   if (network != L"online" && network != L"offline") GTEST_SKIP() << "no fixed network for this run";
   ASSERT_EQ(NetworkMismatch(network), "");
   const RegisteredBrowser browser(scratch_.path() + L"\\浏览器");
+  const StandInShell shell(ProgramFromEnvironment(L"TEST_SHELL"));
   WizardSession wizard(scratch_.path(), SmallPackage());
   InstallUpToPage5(wizard);
   EXPECT_EQ(wizard.GbkOf("Label6"), "请双击桌面的TAVRO-X图标运行软件。");
@@ -258,6 +263,8 @@ TEST_F(FinishTest, FinishWithTheBoxTickedOpensTheTutorialOnlyOnline) {
     EXPECT_EQ(Launches().Total() - before, 1u);
     WaitUntil([&] { return !browser.Records().empty(); }, kStepTimeout, "the browser's record");
     EXPECT_EQ(browser.Records(), std::vector<std::wstring>{L"\"" + browser.exe() + L"\" http://example.com/X-jiaocheng.asp"});
+    // Started by the desktop's shell, with its token: not the installer's child.
+    EXPECT_EQ(browser.Parents(), std::vector<DWORD>{shell.pid()});
   } else {
     EXPECT_EQ(Launches().Total() - before, 0u);
     EXPECT_TRUE(browser.Records().empty());
@@ -269,6 +276,7 @@ TEST_F(FinishTest, FinishWithTheBoxClearedOpensNothing) {
   if (GivenNetwork() != L"online") GTEST_SKIP() << "needs the run's network online";
   ASSERT_EQ(NetworkMismatch(L"online"), "");
   const RegisteredBrowser browser(scratch_.path() + L"\\浏览器");
+  const StandInShell shell(ProgramFromEnvironment(L"TEST_SHELL"));
   WizardSession wizard(scratch_.path(), SmallPackage());
   InstallUpToPage5(wizard);
   wizard.Press("StartProgramCb");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "package/package_builder.h"
+#include "package/record.h"
 #include "tests/e2e/wizard_session.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/quiet_install.h"
@@ -204,6 +205,80 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
     RemoveTree(group_);
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
   }
+}
+
+// A user who can write the install folder rewrites "G_ls.cx" to steer the
+// elevated uninstaller: the record is not the one whose digest the product
+// key holds, so nothing is removed, neither what the record names outside
+// the product nor the product itself.
+TEST_F(UninstallTest, ARecordNotBoundToTheProductKeyRemovesNothing) {
+  const std::wstring outside = scratch_.path() + L"\\outside.txt";
+  const wchar_t kVictim[] = L"Software\\TestVictim";
+  const auto craft = [&](const std::function<void(setup::SetupConfig&)>& change) {
+    const std::string bytes = ReadFileBytes(target_ + L"\\G_ls.cx");
+    setup::SetupConfig record = setup::ReadRecord({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}).config;
+    change(record);
+    const std::vector<uint8_t> framed = setup::FrameRecord(record);
+    WriteFileBytes(target_ + L"\\G_ls.cx", {framed.begin(), framed.end()});
+  };
+  const auto victimThere = [&] {
+    return RegGetValueW(HKEY_LOCAL_MACHINE, kVictim, L"Keep", RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    DWORD status;
+  } cases[] = {
+      {"unchanged", [] {}, 0},
+      {"a file climbing out with \"/\"", [&] { craft([](setup::SetupConfig& c) { c.SetFile(1, {"\\../outside.txt", 0, 1, 0, 0}); }); }, 3},
+      {"an extra value outside the product", [&] {
+         craft([](setup::SetupConfig& c) {
+           c.SetRegValue(0, {"Keep", 0, "\\Software\\TestVictim", 1, 0, "x", 0});
+           c.SetInt(setup::field::kRegValueCount, 1);
+         });
+       },
+       3},
+      {"a blank vendor", [&] { craft([](setup::SetupConfig& c) { c.SetText(setup::field::kVendorName, " "); }); }, 3},
+      {"the digest missing", [&] {
+         RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"RecordSha256");
+       },
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install();
+    WriteFileBytes(outside, "beside the install folder");
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, kVictim, L"Keep", REG_SZ, L"mine", 10);
+    c.prepare();
+    const std::string before = Leftovers(Names(target_));
+    EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), c.status);
+    EXPECT_EQ(ReadFileBytes(outside), "beside the install folder");
+    EXPECT_TRUE(victimThere());
+    if (c.status == 3) {
+      EXPECT_EQ(Leftovers(Names(target_)), before);
+      EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
+    } else {
+      WaitForSelfRemoval();
+      WaitUntil([&] { return !Exists(target_); }, kStepTimeout, "the install folder to go");
+      EXPECT_EQ(Leftovers(), "");
+    }
+    RemoveTree(target_);
+    ForgetInstallation();
+    RemoveTree(desktop_);
+    CreateDirectoryW(desktop_.c_str(), nullptr);
+    RemoveTree(group_);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVictim);
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+  }
+  // Through the window: the notice of a damaged record.
+  Install();
+  craft([](setup::SetupConfig& c) { c.SetFile(1, {"\\../outside.txt", 0, 1, 0, 0}); });
+  Process uninstaller = Start();
+  const Box box = WaitForBox(uninstaller.pid());
+  EXPECT_EQ(FlagsMismatches(box, L" TAVRO", setup::kDamagedRecordMessage, MB_OK | MB_ICONERROR), "");
+  AnswerMessageBox(box.window, IDOK);
+  EXPECT_EQ(uninstaller.WaitForExit(), 3u);
+  EXPECT_TRUE(Installed());
 }
 
 TEST_F(UninstallTest, AMissingOrDamagedRecordIsToldAndNothingIsRemoved) {

@@ -1,5 +1,7 @@
 // Web launching against a stand-in browser registered for HTML files in the
-// test prefix: it records the command line it is started with.
+// test prefix: it records the command line it is started with, and which
+// process started it. A stand-in shell (Wine sets no shell window) is the
+// desktop's shell that the browser must be started from.
 #include "wizard/web_launch.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_shell.h"
 #include "tests/support/process_checks.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
@@ -19,6 +22,7 @@ namespace {
 
 using testing_support::LaunchCounter;
 using testing_support::ScratchFolder;
+using testing_support::StandInShell;
 
 constexpr wchar_t kCommandKey[] = L"htmlfile\\shell\\open\\command";
 constexpr char kSite[] = "http://www.example.com/";
@@ -65,6 +69,7 @@ class WebLaunchTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(CreateDirectoryW(browserFolder_.c_str(), nullptr));
     ASSERT_TRUE(CopyFileW(BesideThisProgram(L"test_url_recorder.exe").c_str(), browser_.c_str(), FALSE));
+    shell_.emplace(BesideThisProgram(L"test_shell.exe"));
   }
 
   // The command lines the stand-in browser recorded, once `count` of them
@@ -102,6 +107,7 @@ class WebLaunchTest : public ::testing::Test {
   const std::wstring browserFolder_ = scratch_.path() + L"\\浏览器";
   const std::wstring browser_ = browserFolder_ + L"\\browser.exe";
   BrowserCommand command_;
+  std::optional<StandInShell> shell_;
 };
 
 LaunchCounter WebLaunchTest::launches_;
@@ -142,6 +148,28 @@ TEST_F(WebLaunchTest, BrowserGetsTheUrlUnchanged) {
   const std::vector<std::wstring> records = WaitForRecords(1);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], L"\"" + browser_ + L"\" http://www.example.com/青岚星 X-jiaocheng.asp");
+}
+
+// The browser is the shell's child, with the shell's token: never the
+// installer's (this program's) own child.
+TEST_F(WebLaunchTest, TheBrowserIsStartedByTheDesktopsShell) {
+  command_.Set(L"\"" + browser_ + L"\" \"%1\"");
+  EXPECT_EQ(setup::DesktopShellProcess(), shell_->pid());
+  setup::OpenUrlInBrowser("http://www.example.com/");
+  ASSERT_EQ(WaitForRecords(1).size(), 1u);
+  EXPECT_EQ(testing_support::RecordedParents(browserFolder_), std::vector<DWORD>{shell_->pid()});
+}
+
+// Where no shell runs (SYSTEM, a service's desktop, nobody logged on), the
+// installer starts nothing itself.
+TEST_F(WebLaunchTest, NothingStartsWithoutTheDesktopsShell) {
+  command_.Set(L"\"" + browser_ + L"\" \"%1\"");
+  shell_.reset();
+  ASSERT_EQ(setup::DesktopShellProcess(), 0u);
+  const unsigned long before = launches_.Total();
+  setup::OpenUrlInBrowser("http://www.example.com/");
+  EXPECT_EQ(setup::StartAsDesktopUser(browser_, L"x"), 0u);
+  EXPECT_EQ(launches_.Total() - before, 0u);
 }
 
 TEST_F(WebLaunchTest, NothingStartsWithoutARegisteredBrowser) {
