@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "package/package_builder.h"
+#include "package/instance_lock_win.h"
 #include "package/record.h"
-#include "tests/e2e/wizard_session.h"
-#include "tests/support/screenshot.h"
+#include "tests/support/probes.h"
 #include "tests/support/quiet_install.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/shell_checks.h"
+#include "tests/support/wizard_session.h"
 #include "uninstall/form_ids.h"
 #include "uninstall/uninstall_form_win.h"
 #include "wizard/control_ids.h"
@@ -28,19 +30,8 @@ namespace {
 
 namespace id = uninstall_ctl;
 
-constexpr wchar_t kUninstallWindowClass[] = L"TUninstallForm";
-constexpr wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
 const wchar_t* const kProductKeys[] = {L"Software\\TestVendor", L"Software\\TestVendor\\TAVRO-X",
                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X"};
-
-bool KeyExists(const wchar_t* key) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The page of the uninstaller's window that shows: 0 confirm, 1 progress,
 // 2 finished; -1 none.
@@ -60,7 +51,7 @@ class UninstallTest : public ::testing::Test {
     ForgetInstallation();
     for (const std::wstring& folder : {desktop_, programs_}) CreateDirectoryW(folder.c_str(), nullptr);
     MoveShellFolders(desktop_, programs_);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
   void TearDown() override { ForgetInstallation(); }
 
@@ -85,7 +76,7 @@ class UninstallTest : public ::testing::Test {
   bool Installed() const {
     bool all = Exists(target_ + L"\\G_ls.cx") && Exists(target_ + L"\\Skins\\Default.skin") &&
                Names(desktop_) == L"TAVRO-X.lnk" && Names(group_) == L"TAVRO-X.lnk|卸载TAVRO-X.lnk";
-    for (const wchar_t* key : kProductKeys) all = all && KeyExists(key);
+    for (const wchar_t* key : kProductKeys) all = all && KeyExists(HKEY_LOCAL_MACHINE, key);
     return all;
   }
 
@@ -97,7 +88,7 @@ class UninstallTest : public ::testing::Test {
     if (!Names(desktop_).empty()) out += "desktop holds " + Quote(Names(desktop_)) + "\n";
     if (Exists(group_)) out += "the group is there\n";
     for (const wchar_t* key : kProductKeys) {
-      if (KeyExists(key)) out += Quote(key) + " is there\n";
+      if (KeyExists(HKEY_LOCAL_MACHINE, key)) out += Quote(key) + " is there\n";
     }
     return out;
   }
@@ -187,12 +178,16 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
     Install();
     c.prepare();
     const std::string before = Leftovers(Names(target_));
-    EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), c.status);
+    // No window and no question on the way, looked for while it runs.
+    const Process uninstaller = Start(L"/S");
+    DWORD status = STILL_ACTIVE;
+    EXPECT_NO_THROW(
+        status = WaitForExitWithoutWindow(uninstaller, kWindowTimeout, {kUninstallWindowClass, kMessageBoxClass}));
+    EXPECT_EQ(status, c.status);
     if (c.status == 3) {
       // Nothing removed, and nobody asked.
       EXPECT_EQ(Leftovers(Names(target_)), before);
       EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
-      EXPECT_EQ(FindTopLevelWindow(0, kUninstallWindowClass), nullptr);
     } else {
       WaitForSelfRemoval();
       if (c.kept.empty()) WaitUntil([&] { return !Exists(target_); }, kStepTimeout, "the install folder to go");
@@ -203,7 +198,7 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
     RemoveTree(desktop_);
     CreateDirectoryW(desktop_.c_str(), nullptr);
     RemoveTree(group_);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
 }
 
@@ -268,7 +263,7 @@ TEST_F(UninstallTest, ARecordNotBoundToTheProductKeyRemovesNothing) {
     CreateDirectoryW(desktop_.c_str(), nullptr);
     RemoveTree(group_);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVictim);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
   // Through the window: the notice of a damaged record.
   Install();
@@ -279,6 +274,52 @@ TEST_F(UninstallTest, ARecordNotBoundToTheProductKeyRemovesNothing) {
   AnswerMessageBox(box.window, IDOK);
   EXPECT_EQ(uninstaller.WaitForExit(), 3u);
   EXPECT_TRUE(Installed());
+}
+
+// One installer or uninstaller of a product at a time: while one runs
+// (here waiting at its first question), another of the same product, an
+// installer or an uninstaller, interactive or /S, changes nothing; the
+// interactive one says why, /S ends with 1618. The machine ends as the one
+// that ran leaves it, and once it has ended the next one runs.
+TEST_F(UninstallTest, OneInstallerOrUninstallerOfTheProductAtATime) {
+  Install();
+  const std::wstring installer = scratch_.path() + L"\\setup.exe";
+  WriteInstaller(installer, setup::BuildPackage(SampleRecord(), {}));
+  const auto toldBusy = [&](Process second) {
+    const Box box = WaitForBox(second.pid());
+    EXPECT_EQ(FlagsMismatches(box, L" TAVRO", setup::kInstanceBusyMessage, MB_OK | MB_ICONEXCLAMATION), "");
+    AnswerMessageBox(box.window, IDOK);
+    EXPECT_EQ(second.WaitForExit(), 0u);
+  };
+  const auto othersRefused = [&] {
+    EXPECT_EQ(Process::Start(installer, L"/S", scratch_.path()).WaitForExit(kWindowTimeout), 1618u);
+    EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), 1618u);
+    toldBusy(Process::Start(installer, {}, scratch_.path()));
+    toldBusy(Start());
+    EXPECT_TRUE(Installed());
+    EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
+  };
+  {
+    SCOPED_TRACE("during an installation, at its reinstall question");
+    Process first = Process::Start(installer, {}, scratch_.path());
+    const Box question = WaitForBox(first.pid());
+    othersRefused();
+    AnswerMessageBox(question.window, IDNO);
+    first.WaitForExit();
+  }
+  {
+    SCOPED_TRACE("during a removal, at its confirm page");
+    Process first = Start();
+    HWND main = WaitForTopLevelWindow(first.pid(), kUninstallWindowClass);
+    WaitUntil([&] { return ShownUninstallPage(main) == 0 && Responds(main); }, kStepTimeout, "the confirm page");
+    othersRefused();
+    Click(FindControl(main, id::kCancelBt));
+    EXPECT_EQ(first.WaitForExit(), 1u);
+  }
+  // Both have ended: the next one runs.
+  EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), 0u);
+  WaitForSelfRemoval();
+  EXPECT_EQ(Leftovers(), "");
 }
 
 TEST_F(UninstallTest, AMissingOrDamagedRecordIsToldAndNothingIsRemoved) {

@@ -1,35 +1,29 @@
 #pragma once
 // A stand-in for the desktop's shell: Wine sets no shell window, so pages
 // that the installer opens as the desktop's user would never open. The
-// stand-in (tests/win/helpers/test_shell.cpp) makes its window the shell
-// window; what the installer starts as the desktop's user is its child.
+// stand-in (programs/test_shell.cpp) makes its window the shell window;
+// what the installer starts as the desktop's user is its child.
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
-#include "win/handles.h"
+#include "tests/support/process.h"
 
 namespace testing_support {
 
 class StandInShell {
  public:
-  // Starts `exe` and waits until the shell window is its. Throws when it
-  // cannot be started or never becomes the shell.
+  // Starts `exe` and waits until the shell window is its. Throws
+  // setup::Error when it cannot be started or never becomes the shell.
   explicit StandInShell(const std::wstring& exe);
   StandInShell(const StandInShell&) = delete;
   StandInShell& operator=(const StandInShell&) = delete;
   // Closes its window and waits for it to end; the shell window is gone then.
   ~StandInShell();
-  DWORD pid() const { return pid_; }
+  DWORD pid() const { return process_.pid(); }
 
  private:
-  win::UniqueHandle process_;
-  DWORD pid_ = 0;
+  Process process_;
 };
-
-// The ids of the processes that started each program the stand-in browser
-// in `folder` recorded (its "*.parent" files), in no order.
-std::vector<DWORD> RecordedParents(const std::wstring& folder);
 
 }  // namespace testing_support

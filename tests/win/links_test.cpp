@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 
 namespace {

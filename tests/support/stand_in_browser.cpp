@@ -1,0 +1,63 @@
+#include "stand_in_browser.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "base/error.h"
+#include "probes.h"
+#include "shell_checks.h"
+#include "test_paths.h"
+
+namespace testing_support {
+namespace {
+
+// The names of the records in `folder`: the command lines ("*.log"), or
+// the processes that started the browser ("*.parent").
+std::vector<std::wstring> RecordNames(const std::wstring& folder, const wchar_t* pattern = L"*.log") {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(folder + L"\\" + data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
+}  // namespace
+
+StandInBrowser::StandInBrowser(const std::wstring& folder) : folder_(folder), exe_(folder + L"\\browser.exe") {
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  if (!CopyFileW(ProgramFromEnvironment(L"URL_RECORDER").c_str(), exe_.c_str(), FALSE)) {
+    throw setup::Error("cannot copy the stand-in browser");
+  }
+}
+
+void StandInBrowser::Register() const { SetRegText(HKEY_CLASSES_ROOT, kHtmlOpenCommand, nullptr, Command()); }
+
+std::vector<std::wstring> StandInBrowser::Records() const {
+  std::vector<std::wstring> records;
+  for (const std::wstring& name : RecordNames(folder_)) {
+    const std::string bytes = ReadFileBytes(name);
+    records.emplace_back(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+  }
+  return records;
+}
+
+std::vector<DWORD> StandInBrowser::Parents() const {
+  std::vector<DWORD> parents;
+  for (const std::wstring& name : RecordNames(folder_, L"*.parent")) {
+    parents.push_back(static_cast<DWORD>(std::stoul(ReadFileBytes(name))));
+  }
+  return parents;
+}
+
+void StandInBrowser::RemoveRecords() const {
+  for (const wchar_t* pattern : {L"*.log", L"*.parent"}) {
+    for (const std::wstring& name : RecordNames(folder_, pattern)) DeleteFileW(name.c_str());
+  }
+}
+
+}  // namespace testing_support
