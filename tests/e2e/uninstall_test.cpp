@@ -285,17 +285,19 @@ TEST_F(UninstallTest, OneInstallerOrUninstallerOfTheProductAtATime) {
   Install();
   const std::wstring installer = scratch_.path() + L"\\setup.exe";
   WriteInstaller(installer, setup::BuildPackage(SampleRecord(), {}));
-  const auto toldBusy = [&](Process second) {
+  // The interactive installer ends as when a question is answered No; the
+  // uninstaller with the status of a run that found another one (1618).
+  const auto toldBusy = [&](Process second, DWORD status) {
     const Box box = WaitForBox(second.pid());
     EXPECT_EQ(FlagsMismatches(box, L" TAVRO", setup::kInstanceBusyMessage, MB_OK | MB_ICONEXCLAMATION), "");
     AnswerMessageBox(box.window, IDOK);
-    EXPECT_EQ(second.WaitForExit(), 0u);
+    EXPECT_EQ(second.WaitForExit(), status);
   };
   const auto othersRefused = [&] {
     EXPECT_EQ(Process::Start(installer, L"/S", scratch_.path()).WaitForExit(kWindowTimeout), 1618u);
     EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), 1618u);
-    toldBusy(Process::Start(installer, {}, scratch_.path()));
-    toldBusy(Start());
+    toldBusy(Process::Start(installer, {}, scratch_.path()), 0);
+    toldBusy(Start(), 1618);
     EXPECT_TRUE(Installed());
     EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
   };
