@@ -2,6 +2,8 @@
 // Small rules on byte texts, shared by every room: what counts as blank,
 // letter case in comparisons, and how a name is quoted in a message.
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,18 @@ inline std::string AsciiLower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return lower;
+}
+
+// `bytes` as lowercase hexadecimal digits, two per byte (a digest's text).
+inline std::string HexText(std::span<const uint8_t> bytes) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0F];
+  }
+  return text;
 }
 
 // `name` in double quotes, as a message names a file, key or value.

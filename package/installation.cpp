@@ -168,7 +168,7 @@ bool IsPlainName(std::string_view name) {
 
 std::string UninstallCommand(const std::string& folder) { return "\"" + folder + kUninstallerRelPath + "\""; }
 
-Installation DescribeInstallation(const SetupConfig& c, const std::string& folder) {
+Installation DescribeInstallation(const SetupConfig& c, const std::string& folder, const std::string& recordDigest) {
   Installation in;
   in.folder = folder;
   in.files = Files(c, folder);
@@ -180,6 +180,7 @@ Installation DescribeInstallation(const SetupConfig& c, const std::string& folde
   in.productKey = {RegistryRoot::kLocalMachine, ProductKeyPath(c),
                    {Number(product_value::kInstalled, 1), Text(product_value::kVersion, c.Text(field::kVersionText)),
                     Text(product_value::kFolder, folder), Text(product_value::kDate, c.Text(field::kInstallDate))}};
+  if (!recordDigest.empty()) in.productKey.values.push_back(Text(product_value::kRecordDigest, recordDigest));
   in.uninstallEntry = UninstallEntry(c, folder);
   const int values = EntriesInUse(c.RegValueCount());
   for (int i = 0; i < values; ++i) in.extraValues.push_back(ExtraValue(c.RegValue(i)));

@@ -39,6 +39,7 @@ constexpr COLORREF kLinkGray = RGB(128, 128, 128);
 class WindowStartUp final : public setup::StartUpView {
  public:
   explicit WindowStartUp(TMainForm& form) : form_(form) {}
+  void InstanceBusy() override { Ask(form_.App(), setup::kInstanceBusyMessage, kNotice); }
   void DriveRootChosen(const std::string& root) override { form_.LabelPF.SetText(root); }
   void RecordUnpacked(const setup::SetupConfig& config) override {
     form_.App().SetTitle(config.ProductName() + " 安装向导");
@@ -153,7 +154,8 @@ void TMainForm::ValidateFolder() {
   // The window refuses no folder for its length (the record keeps its first
   // 128 bytes) nor for characters GBK lacks.
   FolderPageReport report(*this);
-  if (setup::CheckInstallFolder({FolderEd.Text()}, {}, setup::SystemFolders(), report, SetupConfig)) {
+  const setup::FolderCheckOptions options{.earlierFolder = PreviousInstall ? PreviousFolder : std::string()};
+  if (setup::CheckInstallFolder({FolderEd.Text()}, options, setup::SystemFolders(), report, SetupConfig)) {
     PageCtl.SetActivePage(3);
   }
 }

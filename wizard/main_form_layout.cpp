@@ -9,6 +9,7 @@
 #include "wizard/main_form.h"
 #include "wizard/rules/web_address.h"
 #include "wizard/site.h"
+#include "wizard/web_launch.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ void TMainForm::CreatePages() {
   suiURLLabel1.SetFont(TextFont(kBlue).Underline().Charset(ANSI_CHARSET));
   suiURLLabel1.Create(Sheet1, ctl::kSuiURLLabel1, {192, 152, 96, 17}, "“软件许可协议”");
   suiURLLabel1.SetUrl(setup::LicenseAddress(SiteBaseUrl));
+  // Opened as the desktop's user, as every page the installer opens.
+  suiURLLabel1.OpenUrl = [](const std::string& url) { setup::OpenUrlInBrowser(url); };
   Label21.Create(Sheet1, ctl::kLabel21, {290, 152, 204, 17}, "如果您同意协议请按“同意”进行安装");
 
   // Page 2, choose folder.

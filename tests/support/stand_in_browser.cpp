@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "base/error.h"
 #include "probes.h"
 #include "shell_checks.h"
@@ -10,11 +12,12 @@
 namespace testing_support {
 namespace {
 
-// The names of the records in `folder`.
-std::vector<std::wstring> RecordNames(const std::wstring& folder) {
+// The names of the records in `folder`: the command lines ("*.log"), or
+// the processes that started the browser ("*.parent").
+std::vector<std::wstring> RecordNames(const std::wstring& folder, const wchar_t* pattern = L"*.log") {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\*.log").c_str(), &data);
+  const HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     names.push_back(folder + L"\\" + data.cFileName);
@@ -43,8 +46,18 @@ std::vector<std::wstring> StandInBrowser::Records() const {
   return records;
 }
 
+std::vector<DWORD> StandInBrowser::Parents() const {
+  std::vector<DWORD> parents;
+  for (const std::wstring& name : RecordNames(folder_, L"*.parent")) {
+    parents.push_back(static_cast<DWORD>(std::stoul(ReadFileBytes(name))));
+  }
+  return parents;
+}
+
 void StandInBrowser::RemoveRecords() const {
-  for (const std::wstring& name : RecordNames(folder_)) DeleteFileW(name.c_str());
+  for (const wchar_t* pattern : {L"*.log", L"*.parent"}) {
+    for (const std::wstring& name : RecordNames(folder_, pattern)) DeleteFileW(name.c_str());
+  }
 }
 
 }  // namespace testing_support
