@@ -32,7 +32,7 @@ int RunWithWindow(const ProductLookup& lookup) {
   // Nothing was removed when the window cannot even be shown.
   if (!app.Guard([&] { app.Initialize(skin::WindowIcon()); })) return kCancelled;
   if (!lookup.product) {
-    skin::Ask(app, lookup.problem, MB_OK | MB_ICONERROR);
+    skin::Ask(app, Brand{}, lookup.problem, MB_OK | MB_ICONERROR);  // no record: no brand of the vendor's
     return kNoRecord;
   }
   std::unique_ptr<TUninstallForm> form;

@@ -37,7 +37,8 @@ ProductLookup FindInstalledProduct(const std::wstring& ownFile) {
     const win::UniqueFile file(CreateFileW(recordFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || !lossless) return {nullptr, kDamagedRecordMessage};
-    if (ReadInstalledRecord(win::ReadWholeFile(file.get(), recordFile), product->record) != RecordReading::kSound) {
+    if (ReadInstalledRecord(win::ReadWholeFile(file.get(), recordFile), product->record, &product->brand) !=
+        RecordReading::kSound) {
       return {nullptr, kDamagedRecordMessage};
     }
   } catch (const std::exception&) {

@@ -33,10 +33,8 @@ void OpenUrlInBrowser(std::string_view url) noexcept {
   }
 }
 
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName,
-                      ConnectedStateQuery connectedState) noexcept {
+void OpenTutorialPage(std::string_view address, ConnectedStateQuery connectedState) noexcept {
   try {
-    const std::string address = TutorialAddress(siteBaseUrl, productName);
     DWORD flags = 0;
     const bool connected = connectedState && connectedState(&flags, 0) != FALSE;
     if (ConnectionAllowsTutorial(connected, flags)) OpenUrlInBrowser(address);
@@ -45,10 +43,10 @@ void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName
   }
 }
 
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName) noexcept {
+void OpenTutorialPage(std::string_view address) noexcept {
   static const auto internetGetConnectedState =
       win::SystemFunction<ConnectedStateQuery>(L"wininet.dll", "InternetGetConnectedState");
-  OpenTutorialPage(siteBaseUrl, productName, internetGetConnectedState);
+  OpenTutorialPage(address, internetGetConnectedState);
 }
 
 }  // namespace setup

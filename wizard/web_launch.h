@@ -21,12 +21,11 @@ void OpenUrlInBrowser(std::string_view url) noexcept;
 // InternetGetConnectedState (flags out, reserved argument 0).
 using ConnectedStateQuery = BOOL(WINAPI*)(DWORD* flags, DWORD reserved);
 
-// The finish page's tutorial link: opens TutorialAddress(siteBaseUrl,
-// productName) once when the machine reports an internet connection through
-// a modem, a LAN or a proxy, as wininet's InternetGetConnectedState tells.
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName) noexcept;
+// The finish page's tutorial link: opens `address` (TutorialAddress) once
+// when the machine reports an internet connection through a modem, a LAN
+// or a proxy, as wininet's InternetGetConnectedState tells.
+void OpenTutorialPage(std::string_view address) noexcept;
 // The same, asking `connectedState` (null: no answer, so no connection).
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName,
-                      ConnectedStateQuery connectedState) noexcept;
+void OpenTutorialPage(std::string_view address, ConnectedStateQuery connectedState) noexcept;
 
 }  // namespace setup

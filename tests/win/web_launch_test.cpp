@@ -14,6 +14,7 @@
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
 #include "win/text.h"
+#include "wizard/rules/web_address.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
     reportedState = c.state;
     askedReserved = 0xDEAD;
     const unsigned long before = launches_.Total();
-    setup::OpenTutorialPage(kSite, "TAVRO-青岚星 TAVRO-X", ReportConnectionState);
+    setup::OpenTutorialPage(setup::TutorialAddress(kSite, "TAVRO-青岚星 TAVRO-X"), ReportConnectionState);
     EXPECT_EQ(askedReserved, 0u);
     EXPECT_EQ(launches_.Total() - before, c.opens ? 1u : 0u);
     if (c.opens) {
@@ -206,7 +207,7 @@ TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
 TEST_F(WebLaunchTest, NoConnectionQueryOpensNothing) {
   command_.Set(L"\"" + browser_ + L"\" \"%1\"");
   const unsigned long before = launches_.Total();
-  setup::OpenTutorialPage(kSite, "TAVRO-X", nullptr);
+  setup::OpenTutorialPage(setup::TutorialAddress(kSite, "TAVRO-X"), nullptr);
   EXPECT_EQ(launches_.Total() - before, 0u);
 }
 
