@@ -10,6 +10,7 @@
 #include "package/framing.h"
 #include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
@@ -38,7 +39,7 @@ TEST(DuplicateFiles, EveryCopyIsInstalledWhole) {
   for (const auto& f : {desktop, programs}) CreateDirectoryW(f.c_str(), nullptr);
   MoveShellFolders(desktop, programs);
   const std::wstring installer = run.path() + L"\\duplicates-setup.exe";
-  const std::wstring packed = WinPathFromUnix(win::Utf8FromWide(EnvVar(L"DUPLICATES_SETUP")));
+  const std::wstring packed = ProgramFromEnvironment(L"DUPLICATES_SETUP");
   ASSERT_TRUE(CopyFileW(packed.c_str(), installer.c_str(), FALSE)) << win::Utf8FromWide(packed) << " is not packed";
 
   // What the product is made of (tests/e2e/duplicates/product.toml): the

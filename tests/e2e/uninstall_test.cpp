@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "package/package_builder.h"
-#include "tests/e2e/wizard_session.h"
-#include "tests/support/screenshot.h"
+#include "tests/support/probes.h"
 #include "tests/support/quiet_install.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/shell_checks.h"
+#include "tests/support/wizard_session.h"
 #include "uninstall/form_ids.h"
 #include "uninstall/uninstall_form_win.h"
 #include "wizard/control_ids.h"
@@ -27,19 +28,8 @@ namespace {
 
 namespace id = uninstall_ctl;
 
-constexpr wchar_t kUninstallWindowClass[] = L"TUninstallForm";
-constexpr wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
 const wchar_t* const kProductKeys[] = {L"Software\\TestVendor", L"Software\\TestVendor\\TAVRO-X",
                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X"};
-
-bool KeyExists(const wchar_t* key) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The page of the uninstaller's window that shows: 0 confirm, 1 progress,
 // 2 finished; -1 none.
@@ -59,7 +49,7 @@ class UninstallTest : public ::testing::Test {
     ForgetInstallation();
     for (const std::wstring& folder : {desktop_, programs_}) CreateDirectoryW(folder.c_str(), nullptr);
     MoveShellFolders(desktop_, programs_);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
   void TearDown() override { ForgetInstallation(); }
 
@@ -84,7 +74,7 @@ class UninstallTest : public ::testing::Test {
   bool Installed() const {
     bool all = Exists(target_ + L"\\G_ls.cx") && Exists(target_ + L"\\Skins\\Default.skin") &&
                Names(desktop_) == L"TAVRO-X.lnk" && Names(group_) == L"TAVRO-X.lnk|卸载TAVRO-X.lnk";
-    for (const wchar_t* key : kProductKeys) all = all && KeyExists(key);
+    for (const wchar_t* key : kProductKeys) all = all && KeyExists(HKEY_LOCAL_MACHINE, key);
     return all;
   }
 
@@ -96,7 +86,7 @@ class UninstallTest : public ::testing::Test {
     if (!Names(desktop_).empty()) out += "desktop holds " + Quote(Names(desktop_)) + "\n";
     if (Exists(group_)) out += "the group is there\n";
     for (const wchar_t* key : kProductKeys) {
-      if (KeyExists(key)) out += Quote(key) + " is there\n";
+      if (KeyExists(HKEY_LOCAL_MACHINE, key)) out += Quote(key) + " is there\n";
     }
     return out;
   }
@@ -186,12 +176,16 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
     Install();
     c.prepare();
     const std::string before = Leftovers(Names(target_));
-    EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), c.status);
+    // No window and no question on the way, looked for while it runs.
+    const Process uninstaller = Start(L"/S");
+    DWORD status = STILL_ACTIVE;
+    EXPECT_NO_THROW(
+        status = WaitForExitWithoutWindow(uninstaller, kWindowTimeout, {kUninstallWindowClass, kMessageBoxClass}));
+    EXPECT_EQ(status, c.status);
     if (c.status == 3) {
       // Nothing removed, and nobody asked.
       EXPECT_EQ(Leftovers(Names(target_)), before);
       EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
-      EXPECT_EQ(FindTopLevelWindow(0, kUninstallWindowClass), nullptr);
     } else {
       WaitForSelfRemoval();
       if (c.kept.empty()) WaitUntil([&] { return !Exists(target_); }, kStepTimeout, "the install folder to go");
@@ -202,7 +196,7 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
     RemoveTree(desktop_);
     CreateDirectoryW(desktop_.c_str(), nullptr);
     RemoveTree(group_);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
 }
 

@@ -15,7 +15,7 @@
 #include "package/package_builder.h"
 #include "package/record.h"
 #include "package/setup_config.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 #include "tools/mksetup/compression.h"
 #include "tools/mksetup/description.h"
 #include "tools/mksetup/installer_builder.h"

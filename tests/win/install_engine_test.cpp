@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "base/error.h"
 #include "package/framing.h"
@@ -17,6 +18,7 @@
 #include "package/product_keys.h"
 #include "package/record.h"
 #include "tests/support/installer_builder.h"
+#include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
@@ -26,8 +28,12 @@
 namespace {
 
 using testing_support::Bytes;
+using testing_support::Exists;
+using testing_support::KeyExists;
 using testing_support::Names;
 using testing_support::ReadFileBytes;
+using testing_support::RegNumber;
+using testing_support::RegText;
 using testing_support::ScratchFolder;
 
 const std::wstring kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
@@ -61,28 +67,6 @@ struct RecordingView : setup::InstallView {
     items.push_back("shortcut " + U(path) + " -> " + U(target));
   }
 };
-
-std::wstring ReadRegString(HKEY root, const std::wstring& key, const wchar_t* name) {
-  wchar_t text[1024] = {};
-  DWORD size = sizeof text;
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
-  return text;
-}
-
-DWORD ReadRegDword(HKEY root, const std::wstring& key, const wchar_t* name) {
-  DWORD value = 0xDEAD, size = sizeof value;
-  RegGetValueW(root, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
-  return value;
-}
-
-bool KeyExists(HKEY root, const std::wstring& key) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Makes `key` below HKEY_LOCAL_MACHINE (created when missing) one that
 // everyone may read and delete but nobody may open to set values.
@@ -239,14 +223,14 @@ TEST_F(InstallEngineTest, InstallsTheDemoShapedProduct) {
 
   const std::wstring vendor = L"Software\\TestVendor";
   const std::wstring product = vendor + L"\\TAVRO-X";
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, vendor, L"Site"), L"http://www.example.com/");
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, vendor, L"Author"), L"TestVendor");
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, product, L"Setup"), 1u);
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, product, L"Version"), L"V18.5");
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, product, L"Folder"), target_);
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, product, L"Date"), L"20040201");  // the record's, not today's
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), L"TAVRO-X");
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"),
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, vendor, L"Site"), L"http://www.example.com/");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, vendor, L"Author"), L"TestVendor");
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, product, L"Setup"), 1u);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, product, L"Version"), L"V18.5");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, product, L"Folder"), target_);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, product, L"Date"), L"20040201");  // the record's, not today's
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), L"TAVRO-X");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"),
             L"\"" + target_ + L"\\uninstall.exe\"");
 
   EXPECT_EQ(Names(desktop_), L"TAVRO-X.lnk");
@@ -294,16 +278,17 @@ TEST_F(InstallEngineTest, TheUninstallEntryTellsTheSystemAndDeploymentToolsWhatT
     record_.SetText(setup::field::kInstallFolder, win::GbkFromWide(target_));
     c.shape();
     Install(c.files);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"), quoted);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString"), quoted + L" /S");
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), L"V18.5");
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"Publisher"), c.publisher);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), target_);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayIcon"), c.icon);
-    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"EstimatedSize"), c.kib);
-    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoModify"), 1u);
-    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoRepair"), 1u);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"URLInfoAbout"), c.site ? c.site : L"<none>");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"), quoted);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString"), quoted + L" /S");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), L"V18.5");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"Publisher"), c.publisher);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), target_);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayIcon"), c.icon);
+    EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, kUninstallKey, L"EstimatedSize"), c.kib);
+    EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoModify"), 1u);
+    EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoRepair"), 1u);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"URLInfoAbout"),
+              c.site ? std::optional<std::wstring>(c.site) : std::nullopt);
     CleanRegistry();
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\青岚");
   }
@@ -313,7 +298,7 @@ TEST_F(InstallEngineTest, NoFilesStillWritesRecordRegistryAndUninstallShortcut) 
   Install({});
   EXPECT_TRUE(view_.progress.empty());
   EXPECT_TRUE(Exists(target_ + L"\\G_ls.cx"));
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
   EXPECT_EQ(Names(desktop_), L"");
   EXPECT_EQ(Names(group_), L"卸载TAVRO-X.lnk");
 }
@@ -412,7 +397,7 @@ TEST_F(InstallEngineTest, GbkNamesBecomeTheRightUnicodeNames) {
   EXPECT_EQ(ReadFileBytes(target_ + L"\\文档\\说明 书.txt"), "说明");
   EXPECT_EQ(Names(programs_ + L"\\青岚星"), L"卸载青岚星.lnk|运行 青岚星.lnk");
   EXPECT_EQ(Names(desktop_), L"运行 青岚星.lnk");
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE,
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE,
                           L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\青岚星", L"DisplayName"),
             L"青岚星");
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\青岚星");
@@ -431,13 +416,13 @@ TEST_F(InstallEngineTest, ExtraRegistryValuesEachFromTheirOwnRoot) {
   record_.SetInt(setup::field::kRegValueCount, 5);  // the sixth is beyond the count
   LockKey(L"Software\\TestExtra\\Locked");
   Install({});
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\A", L"Flag"), 1u);
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\Locked", L"Dropped"), L"<none>");
-  EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, L"Software\\TestExtra\\B", L"Name"), L"青岚星");
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\A", L"Flag"), 1u);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\Locked", L"Dropped"), std::nullopt);
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, L"Software\\TestExtra\\B", L"Name"), L"青岚星");
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\B"));
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\C", L"Count"), static_cast<DWORD>(-7));
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\C", L"Count"), static_cast<DWORD>(-7));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D"));
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D", L"Nothing"), L"<none>");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D", L"Nothing"), std::nullopt);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\E"));
 }
 
@@ -550,7 +535,7 @@ TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {
   } catch (const setup::Error& e) {
     EXPECT_NE(std::string(e.what()).find("TAVRO|X"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO|X");
 }
 
@@ -590,9 +575,9 @@ TEST_F(InstallEngineTest, AProductKeyThatCannotBeOpenedEndsTheRunWithItsReason) 
       EXPECT_NE(text.find(Reason(c.reason)), std::string::npos) << text;
       EXPECT_EQ(text.find(Reason(ERROR_INVALID_HANDLE)), std::string::npos) << text;
     }
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, vendor, L"Site") != L"<none>", c.vendorWritten);
-    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, vendor + L"\\TAVRO-X", L"Setup") == 1u, c.productWritten);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), L"<none>");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, vendor, L"Site").has_value(), c.vendorWritten);
+    EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, vendor + L"\\TAVRO-X", L"Setup") == 1u, c.productWritten);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), std::nullopt);
     EXPECT_EQ(Names(group_), L"");  // the run ended before the shortcuts
   }
 }
