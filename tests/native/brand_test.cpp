@@ -13,7 +13,7 @@
 #include "package/framing.h"
 #include "package/product_record.h"
 #include "package/record_extension.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 
 namespace setup {
 namespace {

@@ -11,7 +11,7 @@
 #include "package/icon_file.h"
 #include "package/product_record.h"
 #include "package/resource_names.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/mksetup_cli.h"
 #include "tools/mksetup/pe_resources.h"

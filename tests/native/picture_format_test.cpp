@@ -10,7 +10,7 @@
 #include "base/byte_stream.h"
 #include "base/error.h"
 #include "package/icon_file.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 
 namespace setup {
 namespace {
