@@ -475,7 +475,7 @@ TEST_F(StartupTest, RecordOfAnotherLengthFillsOnlyTheStartOrIsCut) {
   } cases[] = {
       // Only the first 700 bytes: the names up to ProductName, not FolderName.
       {"700 bytes", {record.begin(), record.begin() + 700}, ""},
-      {"4096 bytes more than a record", longer, "TAVRO-X"},
+      {"the record exactly", record, "TAVRO-X"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -490,6 +490,13 @@ TEST_F(StartupTest, RecordOfAnotherLengthFillsOnlyTheStartOrIsCut) {
       EXPECT_EQ(form_->SetupConfig.RegValueCount(), 3);
     }
   }
+  // Bytes after the record that are no extension: the whole record is
+  // refused as damaged, never cut and acted on in part.
+  Restart();
+  setup::PackageResources package = setup::BuildPackage(full, {Bytes("x")});
+  package.setupIni = setup::DeflateFramed(longer);
+  EXPECT_NE(Start(package).find("Damaged record"), std::string::npos);
+  EXPECT_FALSE(form_->PackageReady);
 }
 
 }  // namespace
