@@ -8,15 +8,11 @@
 namespace setup {
 namespace {
 
-// A GBK lead byte: the first of a double-byte character, whose second byte
-// may be any of 0x40 to 0xFE, a backslash among them.
-bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE; }
-
 // Whether `name`, read by characters, holds a single-byte character of `bad`
 // or a control character (when `controls`).
 bool HoldsAnyOf(std::string_view name, std::string_view bad, bool controls) {
   for (size_t i = 0; i < name.size(); ++i) {
-    if (IsLeadByte(name[i])) {
+    if (IsGbkLeadByte(name[i])) {
       ++i;
       continue;
     }

@@ -24,11 +24,12 @@ using ExtensionTag = std::array<char, 4>;
 // The tags of the extension. Add a tag here together with the header that
 // reads and writes its content.
 namespace extension_tag {
-// (none yet)
+// The vendor's brand: package/brand.h (ReadBrand, WriteBrand).
+inline constexpr ExtensionTag kBrand{'B', 'R', 'N', 'D'};
 }  // namespace extension_tag
 
 // Every tag a reader knows.
-inline constexpr std::array<ExtensionTag, 0> kKnownExtensionTags{};
+inline constexpr std::array<ExtensionTag, 1> kKnownExtensionTags{extension_tag::kBrand};
 
 struct ExtensionBlock {
   ExtensionTag tag{};

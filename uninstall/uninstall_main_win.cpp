@@ -34,7 +34,7 @@ int RunBusy(bool silent) {
   if (!silent) {
     ui::Application app;
     if (app.Guard([&] { app.Initialize(skin::WindowIcon()); })) {
-      skin::Ask(app, kInstanceBusyMessage, MB_OK | MB_ICONEXCLAMATION);
+      skin::Ask(app, Brand{}, kInstanceBusyMessage, MB_OK | MB_ICONEXCLAMATION);  // the record is not read yet
     }
   }
   return kBusy;
@@ -45,7 +45,7 @@ int RunWithWindow(const ProductLookup& lookup) {
   // Nothing was removed when the window cannot even be shown.
   if (!app.Guard([&] { app.Initialize(skin::WindowIcon()); })) return kCancelled;
   if (!lookup.product) {
-    skin::Ask(app, lookup.problem, MB_OK | MB_ICONERROR);
+    skin::Ask(app, Brand{}, lookup.problem, MB_OK | MB_ICONERROR);  // no record: no brand of the vendor's
     return kNoRecord;
   }
   std::unique_ptr<TUninstallForm> form;

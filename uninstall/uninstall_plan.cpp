@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/strings.h"
-#include "package/record.h"
+#include "package/product_record.h"
 #include "package/record_check.h"
 
 namespace setup {
@@ -77,9 +77,11 @@ void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
 
 }  // namespace
 
-RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config) {
+RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config, Brand* brand) {
   try {
-    config = ReadRecord(framed).config;
+    ProductRecord product = ReadProductRecord(framed);
+    config = product.record.config;
+    if (brand) *brand = std::move(product.brand);
   } catch (const std::exception&) {
     return RecordReading::kDamaged;
   }

@@ -42,7 +42,9 @@ ProductLookup FindInstalledProduct(const std::wstring& ownFile) {
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || !lossless) return {nullptr, kDamagedRecordMessage};
     const std::vector<uint8_t> bytes = win::ReadWholeFile(file.get(), recordFile);
-    if (ReadInstalledRecord(bytes, product->record) != RecordReading::kSound) return {nullptr, kDamagedRecordMessage};
+    if (ReadInstalledRecord(bytes, product->record, &product->brand) != RecordReading::kSound) {
+      return {nullptr, kDamagedRecordMessage};
+    }
     product->recordDigest = HexText(win::Sha256(bytes));
   } catch (const std::exception&) {
     return {nullptr, kDamagedRecordMessage};  // it cannot be read

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "package/brand.h"
 #include "package/setup_config.h"
 #include "uninstall/removal_win.h"
 
@@ -24,6 +25,7 @@ inline constexpr char kDamagedRecordMessage[] = "安装信息文件 G_ls.cx 已�
 // The product as the record in the install folder describes it.
 struct InstalledProduct {
   SetupConfig record;
+  Brand brand;                // the vendor's, as the installer showed it
   std::wstring ownFile;       // the running uninstaller
   std::string installFolder;  // its folder (GBK), without a trailing backslash
   std::string recordDigest;   // the SHA-256 of the record file's bytes as read (HexText)

@@ -22,7 +22,7 @@ namespace setup {
 namespace {
 
 void UnpackRecord(const PackageSource& package, StartUpState& state) {
-  UnpackConfigThroughTempFile(package, state.SetupConfig);
+  UnpackConfigThroughTempFile(package, state.SetupConfig, state.Brand);
   state.SetupRecord = FramedRecord(package);
 }
 
@@ -31,6 +31,7 @@ void FindEarlierInstallation(StartUpState& state) {
   state.ProductKeyPath = ProductKeyPath(state.SetupConfig);
   const PreviousInstallation previous = ReadPreviousInstallation(state.ProductKeyPath);
   state.PreviousInstall = previous.installed;
+  state.PreviousVersion = previous.version;
   state.PreviousFolder = previous.folder;
 }
 
@@ -144,7 +145,7 @@ PreviousInstallation ReadPreviousInstallation(const std::string& productKeyPath)
     win::Registry registry(HKEY_LOCAL_MACHINE, GENERIC_READ | KEY_SET_VALUE);
     if (registry.OpenKey(productKeyPath, true) != ERROR_SUCCESS) return previous;
     previous.installed = registry.ReadBool(product_value::kInstalled);
-    registry.ReadString(product_value::kVersion);  // read as the lookup always has; not used
+    previous.version = registry.ReadString(product_value::kVersion);
     previous.folder = registry.ReadString(product_value::kFolder);
   } catch (const std::exception&) {
     // A failed lookup only means no earlier installation is known.

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "package/brand.h"
 #include "package/framing.h"
 #include "package/instance_lock_win.h"
 #include "package/package_source_win.h"
@@ -30,6 +31,8 @@ struct StartUpState {
   // The record; its InstallFolder is start-up's choice until the folder
   // check stores another.
   setup::SetupConfig SetupConfig;
+  // The vendor's brand, from the record's extension.
+  setup::Brand Brand;
   // The record as stored, for "G_ls.cx"; valid while the package's module
   // is loaded.
   std::span<const uint8_t> SetupRecord;
@@ -37,6 +40,7 @@ struct StartUpState {
   std::string VendorKeyPath;   // "\Software\" + VendorName
   std::string ProductKeyPath;  // VendorKeyPath + "\" + FolderName
   bool PreviousInstall = false;  // the product key's "Setup"
+  std::string PreviousVersion;   // the product key's "Version"
   std::string PreviousFolder;    // the product key's "Folder"
   // The payload is loaded and passed its check, or the damaged one was
   // accepted; the engine never runs without it.
@@ -51,7 +55,7 @@ class StartUpView {
   virtual void InstanceBusy() {}
   // The default drive root is chosen: "C:\" or "D:\".
   virtual void DriveRootChosen(const std::string& root) = 0;
-  // The record is unpacked (and SetupRecord set).
+  // The record is unpacked (SetupConfig, Brand and SetupRecord set).
   virtual void RecordUnpacked(const SetupConfig& config) = 0;
   // The reinstall question: the product key says the product is installed
   // (`previousFolder` as stored there). Asked before the payload is loaded;
@@ -67,8 +71,9 @@ class StartUpView {
 //     `state` has asked for it already; taken by another program, it is
 //     told to the view (InstanceBusy) and start-up ends;
 //  1. the default drive (DefaultDriveRoot), told to the view;
-//  2. the record, unpacked through "tmp.cx" (UnpackConfigThroughTempFile),
-//     and the record as stored; told to the view (the window's title);
+//  2. the record and its brand, unpacked through "tmp.cx"
+//     (UnpackConfigThroughTempFile), and the record as stored; told to the
+//     view (the window's title and brand);
 //  3. the key paths;
 //  4. the earlier installation (ReadPreviousInstallation);
 //  5. the initial install folder (InitialInstallFolder), stored cut to 128
@@ -97,6 +102,7 @@ std::string DefaultDriveRoot();
 
 struct PreviousInstallation {
   bool installed = false;  // value "Setup" of the product key
+  std::string version;     // value "Version" of the product key
   std::string folder;      // value "Folder" of the product key
 };
 

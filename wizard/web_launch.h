@@ -17,21 +17,8 @@ namespace setup {
 // value is missing, is not a string, or holds no quoted path.
 std::string HtmlBrowserPath();
 
-// The process of the desktop's shell: the one that owns the shell window
-// (GetShellWindow; Explorer on a user's desktop). 0 when there is none:
-// SYSTEM, a service's desktop, nobody logged on.
-DWORD DesktopShellProcess();
-
-// Starts `program` (a full path) with the command line "\"program\"
-// parameters" as a child of the desktop's shell (the system's
-// PROC_THREAD_ATTRIBUTE_PARENT_PROCESS): it gets the shell's token, its
-// session and its job, as if the user had started it; the installer's
-// token is never used. Nothing starts without a shell to start it from.
-// Returns the new process's id, 0 when none started.
-DWORD StartAsDesktopUser(const std::wstring& program, const std::wstring& parameters) noexcept;
-
 // Starts the HTML browser with `url` as its whole parameter text, unchanged
-// (not quoted, not escaped), as the desktop's user (StartAsDesktopUser).
+// (not quoted, not escaped), as the desktop's user (win::StartAsDesktopUser).
 // Nothing when no browser path is registered.
 void OpenUrlInBrowser(std::string_view url) noexcept;
 
@@ -39,12 +26,11 @@ void OpenUrlInBrowser(std::string_view url) noexcept;
 // InternetGetConnectedState (flags out, reserved argument 0).
 using ConnectedStateQuery = BOOL(WINAPI*)(DWORD* flags, DWORD reserved);
 
-// The finish page's tutorial link: opens TutorialAddress(siteBaseUrl,
-// productName) once when the machine reports an internet connection through
-// a modem, a LAN or a proxy, as wininet's InternetGetConnectedState tells.
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName) noexcept;
+// The finish page's tutorial link: opens `address` (TutorialAddress) once
+// when the machine reports an internet connection through a modem, a LAN
+// or a proxy, as wininet's InternetGetConnectedState tells.
+void OpenTutorialPage(std::string_view address) noexcept;
 // The same, asking `connectedState` (null: no answer, so no connection).
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName,
-                      ConnectedStateQuery connectedState) noexcept;
+void OpenTutorialPage(std::string_view address, ConnectedStateQuery connectedState) noexcept;
 
 }  // namespace setup

@@ -425,6 +425,7 @@ TEST_F(UninstallTest, TheWindowWearsTheWizardsFrame) {
       {"header", {ctl::kPanel1, id::kHeader}, false, false},
       {"title", {ctl::kLabel8, id::kTitleLb}, true, true},
       {"subtitle", {ctl::kLabel12, id::kSubtitleLb}, true, true},
+      {"presenter", {ctl::kLabel20, id::kPresenterLb}, true, true},
       {"page area", {ctl::kPageCtl, id::kPageCtl}, false, false},
       {"rule", {ctl::kBevel1, id::kBevel}, false, false},
       {"Next / Uninstall", {ctl::kSuiButton2, id::kUninstallBt}, false, true},

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "win/handles.h"
+#include "win/text.h"
 #include "probes.h"
 #include "shell_checks.h"
 #include "test_paths.h"
@@ -40,7 +42,16 @@ void StandInBrowser::Register() const { SetRegText(HKEY_CLASSES_ROOT, kHtmlOpenC
 std::vector<std::wstring> StandInBrowser::Records() const {
   std::vector<std::wstring> records;
   for (const std::wstring& name : RecordNames(folder_)) {
-    const std::string bytes = ReadFileBytes(name);
+    // Wine's rename keeps the recorder's handle (with delete access) open
+    // for a moment after the record appears under its name: share it.
+    const win::UniqueFile file(CreateFileW(name.c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    if (!file) throw setup::Error("cannot open " + win::Utf8FromWide(name));
+    std::string bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
     records.emplace_back(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
   }
   return records;

@@ -18,8 +18,10 @@
 #include "tests/support/shell_checks.h"
 #include "tests/support/stand_in_browser.h"
 #include "tests/support/test_paths.h"
+#include "win/desktop_user.h"
 #include "win/handles.h"
 #include "win/text.h"
+#include "wizard/rules/web_address.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ TEST_F(WebLaunchTest, BrowserGetsTheUrlUnchanged) {
 // installer's (this program's) own child.
 TEST_F(WebLaunchTest, TheBrowserIsStartedByTheDesktopsShell) {
   command_.SetText(L"\"" + browser_ + L"\" \"%1\"");
-  EXPECT_EQ(setup::DesktopShellProcess(), shell_->pid());
+  EXPECT_EQ(win::DesktopShellProcess(), shell_->pid());
   setup::OpenUrlInBrowser("http://www.example.com/");
   ASSERT_EQ(WaitForRecords(1).size(), 1u);
   EXPECT_EQ(browserProgram_.Parents(), std::vector<DWORD>{shell_->pid()});
@@ -116,10 +118,10 @@ TEST_F(WebLaunchTest, TheBrowserIsStartedByTheDesktopsShell) {
 TEST_F(WebLaunchTest, NothingStartsWithoutTheDesktopsShell) {
   command_.SetText(L"\"" + browser_ + L"\" \"%1\"");
   shell_.reset();
-  ASSERT_EQ(setup::DesktopShellProcess(), 0u);
+  ASSERT_EQ(win::DesktopShellProcess(), 0u);
   const unsigned long before = launches_.Total();
   setup::OpenUrlInBrowser("http://www.example.com/");
-  EXPECT_EQ(setup::StartAsDesktopUser(browser_, L"x"), 0u);
+  EXPECT_FALSE(win::StartAsDesktopUser(browser_, L"x", L""));
   EXPECT_EQ(launches_.Total() - before, 0u);
 }
 
@@ -171,7 +173,7 @@ TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
     reportedState = c.state;
     askedReserved = 0xDEAD;
     const unsigned long before = launches_.Total();
-    setup::OpenTutorialPage(kSite, "TAVRO-青岚星 TAVRO-X", ReportConnectionState);
+    setup::OpenTutorialPage(setup::TutorialAddress(kSite, "TAVRO-青岚星 TAVRO-X"), ReportConnectionState);
     EXPECT_EQ(askedReserved, 0u);
     EXPECT_EQ(launches_.Total() - before, c.opens ? 1u : 0u);
     if (c.opens) {
@@ -185,7 +187,7 @@ TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
 TEST_F(WebLaunchTest, NoConnectionQueryOpensNothing) {
   command_.SetText(L"\"" + browser_ + L"\" \"%1\"");
   const unsigned long before = launches_.Total();
-  setup::OpenTutorialPage(kSite, "TAVRO-X", nullptr);
+  setup::OpenTutorialPage(setup::TutorialAddress(kSite, "TAVRO-X"), nullptr);
   EXPECT_EQ(launches_.Total() - before, 0u);
 }
 
