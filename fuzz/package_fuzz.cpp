@@ -1,9 +1,10 @@
 // libFuzzer target: a framed record block and a framed payload block (zlib
 // or zstd), as an attacker could put them into an installer or an install
-// folder. Reading the record (its extension's tables and payload place
-// too), decoding the payload whole and as a stream, judging the record and
-// describing and planning its installation and removal must never read
-// outside a buffer; a record read back from its own framing is the same.
+// folder. Reading the record (its extension's tables, payload place and
+// the vendor's brand too), decoding the payload whole and as a stream,
+// judging the record and describing and planning its installation and
+// removal, reading the brand's pictures must never read outside a buffer;
+// a record read back from its own framing is the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,12 @@
 
 #include "base/error.h"
 #include "package/checksum.h"
+#include "package/brand.h"
 #include "package/framing.h"
+#include "package/icon_file.h"
 #include "package/installation.h"
 #include "package/payload.h"
+#include "package/picture_format.h"
 #include "package/product_record.h"
 #include "package/record.h"
 #include "package/record_check.h"
@@ -79,6 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // The brand's reader and the readers of its pictures on the payload's
+  // bytes too.
+  for (const auto reader : {+[](std::span<const uint8_t> b) { (void)ReadBrand(b); },
+                            +[](std::span<const uint8_t> b) { (void)ReadPictureInfo(b); },
+                            +[](std::span<const uint8_t> b) { (void)ReadIconFile(b); }}) {
+    try {
+      reader(payloadBlock);
+    } catch (const Error&) {
+    }
+  }
+
   // Every program reads a record through ReadProductRecord; one that reads
   // is judged, described and planned, and framed again reads the same.
   ProductRecord product;
@@ -103,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ProductRecord read = ReadProductRecord(recordBlock);
     const ProductRecord back = ReadProductRecord(FrameProductRecord(read));
     if (back.FileCount() != read.FileCount() || back.ShortcutCount() != read.ShortcutCount() ||
-        back.RegValueCount() != read.RegValueCount() || back.appendedPayload() != read.appendedPayload()) {
+        back.RegValueCount() != read.RegValueCount() || back.appendedPayload() != read.appendedPayload() ||
+        back.brand != read.brand) {
       std::abort();
     }
     for (size_t i = 0; i < read.FileCount(); ++i) {

@@ -9,15 +9,11 @@
 namespace setup {
 namespace {
 
-// A GBK lead byte: the first of a double-byte character, whose second byte
-// may be any of 0x40 to 0xFE, a backslash among them.
-bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE; }
-
 // Whether `name`, read by characters, holds a single-byte character of `bad`
 // or a control character (when `controls`).
 bool HoldsAnyOf(std::string_view name, std::string_view bad, bool controls) {
   for (size_t i = 0; i < name.size(); ++i) {
-    if (IsLeadByte(name[i])) {
+    if (IsGbkLeadByte(name[i])) {
       ++i;
       continue;
     }
@@ -170,7 +166,8 @@ bool IsPlainName(std::string_view name) {
 
 std::string UninstallCommand(const std::string& folder) { return "\"" + folder + kUninstallerRelPath + "\""; }
 
-Installation DescribeInstallation(const ProductRecord& record, const std::string& folder) {
+Installation DescribeInstallation(const ProductRecord& record, const std::string& folder,
+                                  const std::string& recordDigest) {
   const SetupConfig& c = record.config;
   Installation in;
   in.folder = folder;
@@ -183,6 +180,7 @@ Installation DescribeInstallation(const ProductRecord& record, const std::string
   in.productKey = {RegistryRoot::kLocalMachine, ProductKeyPath(c),
                    {Number(product_value::kInstalled, 1), Text(product_value::kVersion, c.Text(field::kVersionText)),
                     Text(product_value::kFolder, folder), Text(product_value::kDate, c.Text(field::kInstallDate))}};
+  if (!recordDigest.empty()) in.productKey.values.push_back(Text(product_value::kRecordDigest, recordDigest));
   in.uninstallEntry = UninstallEntry(record, folder);
   const size_t values = record.RegValueCount();
   for (size_t i = 0; i < values; ++i) in.extraValues.push_back(ExtraValue(record.RegValue(i)));

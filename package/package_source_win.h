@@ -6,10 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
-
-#include <memory>
 
 #include "package/payload.h"
 #include "package/product_record.h"
@@ -44,10 +43,11 @@ std::span<const uint8_t> FramedRecord(const PackageSource& source);
 // under the installer. The errors are those of a missing resource, of
 // replacing the file (win::CreateFileHolding: an old "tmp.cx" that cannot
 // be deleted, a file that cannot be created or written) and of reading the
-// record (ReadRecord, package/record.h: a shorter record fills only the
-// start of the fixed record, the rest zero; ReadProductRecord's errors). The file stays behind only when
-// reading it back fails. `betweenWriteAndRead`, when given, runs with the file's path after
-// the bytes are written and before they are read back (tests).
+// record with its extension (ReadProductRecord, package/product_record.h:
+// a shorter record fills only the start of the fixed record, the rest
+// zero). The file stays behind only when reading it back fails.
+// `betweenWriteAndRead`, when given, runs with the file's path after the
+// bytes are written and before they are read back (tests).
 void UnpackConfigThroughTempFile(const PackageSource& source, ProductRecord& record,
                                  const std::function<void(const std::wstring&)>& betweenWriteAndRead = {});
 

@@ -184,7 +184,7 @@ SetupRegValueEntry ProductRecord::RegValue(size_t index) const {
 }
 
 bool ProductRecord::UsesExtension() const {
-  return files_ || !moreShortcuts_.empty() || !moreValues_.empty() || appended_;
+  return !brand.empty() || files_ || !moreShortcuts_.empty() || !moreValues_.empty() || appended_;
 }
 
 void ProductRecord::SetFiles(std::vector<ProductFile> files) {
@@ -231,6 +231,7 @@ ProductRecord ReadProductRecord(std::span<const uint8_t> framed) {
   const RecordExtension extension = ReadExtension(block.extension);
   std::vector<uint8_t>().swap(block.extension);
   const SetupConfig& c = record.config;
+  if (const auto* brand = extension.Find(extension_tag::kBrand)) record.brand = ReadBrand(*brand);
   if (const auto* files = extension.Find(extension_tag::kFiles)) {
     RequireFixedCount("FileCount", c.FileCount(), 0, extension_tag::kFiles);
     record.files_ = ReadFiles(*files);
@@ -251,6 +252,7 @@ ProductRecord ReadProductRecord(std::span<const uint8_t> framed) {
 
 std::vector<uint8_t> FrameProductRecord(const ProductRecord& record) {
   RecordExtension extension;
+  if (!record.brand.empty()) extension.Set(extension_tag::kBrand, WriteBrand(record.brand));
   if (record.files_) extension.Set(extension_tag::kFiles, WriteFiles(*record.files_));
   if (!record.moreShortcuts_.empty()) extension.Set(extension_tag::kMoreShortcuts, WriteShortcuts(record.moreShortcuts_));
   if (!record.moreValues_.empty()) extension.Set(extension_tag::kMoreValues, WriteValues(record.moreValues_));

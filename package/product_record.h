@@ -7,6 +7,9 @@
 // tables themselves, so that all of them see every entry of a product of
 // any size the same way.
 //
+// The vendor's brand (block "BRND") is read and written with it, its
+// content owned by package/brand.h.
+//
 // The extension's tags owned here (tools/mksetup/README.md shows their
 // layout):
 //   "FILE"  every file entry, with 64-bit offsets and sizes, when there are
@@ -23,8 +26,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "package/brand.h"
 #include "package/payload.h"
 #include "package/record_extension.h"
 #include "package/setup_config.h"
@@ -47,8 +52,9 @@ class ProductRecord {
  public:
   ProductRecord() = default;
   // The fixed record alone, as a record block without an extension reads
-  // (and so as tests and crafted packages give it).
-  ProductRecord(const SetupConfig& fixed) : config(fixed) {}  // NOLINT: implicit on purpose
+  // (and so as tests and crafted packages give it), with a brand.
+  ProductRecord(const SetupConfig& fixed, Brand vendorBrand = {})  // NOLINT: implicit on purpose
+      : config(fixed), brand(std::move(vendorBrand)) {}
 
   // The fixed record. Its texts, PackChecksum and InstallFolder are read
   // and written there; its tables are read through the functions below.
@@ -56,6 +62,8 @@ class ProductRecord {
   // The bytes the record block declares (below 207160 when it holds only
   // the start of the fixed record, whose rest then reads as zero).
   size_t blockSize = kConfigSize;
+  // From the block "BRND"; the default brand without it.
+  Brand brand;
 
   // The entries in use, in table order: the fixed table's (a count of 0 or
   // less is none, one above 256 counts as 256) or the extension's.
@@ -106,7 +114,8 @@ class ProductRecord {
 ProductRecord ReadProductRecord(std::span<const uint8_t> framed);
 
 // The framed record block: the fixed record, then the extension with the
-// blocks the record needs (none: the fixed record's bytes alone).
+// blocks the record needs (none: the fixed record's bytes alone, as the
+// record was before extensions; the brand first when there is one).
 // Throws setup::Error when the record exceeds kMaxRecordBlockSize.
 std::vector<uint8_t> FrameProductRecord(const ProductRecord& record);
 

@@ -24,17 +24,19 @@ using ExtensionTag = std::array<char, 4>;
 // The tags of the extension. Add a tag here together with the header that
 // reads and writes its content.
 namespace extension_tag {
-// package/product_record.h: the entries beyond the fixed tables.
-inline constexpr ExtensionTag kFiles = {'F', 'I', 'L', 'E'};          // every file entry, 64-bit
-inline constexpr ExtensionTag kMoreShortcuts = {'L', 'N', 'K', 'S'};  // shortcuts after the first 256
-inline constexpr ExtensionTag kMoreValues = {'R', 'E', 'G', 'V'};     // extra values after the first 256
-// package/payload.h: the payload after the installer's image.
-inline constexpr ExtensionTag kAppendedPayload = {'P', 'A', 'Y', 'L'};
+// The vendor's brand: package/brand.h (ReadBrand, WriteBrand).
+inline constexpr ExtensionTag kBrand{'B', 'R', 'N', 'D'};
+// The entries beyond the fixed tables: package/product_record.h.
+inline constexpr ExtensionTag kFiles{'F', 'I', 'L', 'E'};          // every file entry, 64-bit
+inline constexpr ExtensionTag kMoreShortcuts{'L', 'N', 'K', 'S'};  // shortcuts after the first 256
+inline constexpr ExtensionTag kMoreValues{'R', 'E', 'G', 'V'};     // extra values after the first 256
+// The payload after the installer's image: package/payload.h.
+inline constexpr ExtensionTag kAppendedPayload{'P', 'A', 'Y', 'L'};
 }  // namespace extension_tag
 
 // Every tag a reader knows.
-inline constexpr std::array<ExtensionTag, 4> kKnownExtensionTags{
-    extension_tag::kFiles, extension_tag::kMoreShortcuts, extension_tag::kMoreValues,
+inline constexpr std::array<ExtensionTag, 5> kKnownExtensionTags{
+    extension_tag::kBrand, extension_tag::kFiles, extension_tag::kMoreShortcuts, extension_tag::kMoreValues,
     extension_tag::kAppendedPayload};
 
 struct ExtensionBlock {
@@ -59,8 +61,10 @@ class RecordExtension {
 // The bytes of `extension`: empty when it holds no block.
 std::vector<uint8_t> WriteExtension(const RecordExtension& extension);
 
-// Reads the bytes after a record's 207160 (Record::extension): empty bytes
-// are an empty extension. Throws setup::Error naming what is wrong for a
+// Reads the bytes after a record's 207160 (Record::extension). Bytes that
+// do not begin with "SWEXT" (none at all, or other data a record carried
+// before extensions existed) are an empty extension: the fixed record's
+// reader has always cut them. Throws setup::Error naming what is wrong for a
 // wrong name or version, a block that runs past the end, a tag twice or a
 // tag not in `known` (by default every tag this build knows).
 RecordExtension ReadExtension(std::span<const uint8_t> bytes,

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "package/brand.h"
 #include "package/framing.h"
+#include "package/instance_lock_win.h"
 #include "package/package_source_win.h"
 #include "package/payload.h"
 #include "package/product_record.h"
@@ -28,11 +31,17 @@ struct StartUpState {
   StartUpState(const StartUpState&) = delete;
   StartUpState& operator=(const StartUpState&) = delete;
 
-  // The record with every entry (package/product_record.h).
+  // The product's one-at-a-time guard, held until the state goes; empty
+  // until start-up (or TakeInstanceGuard) has asked for it.
+  std::optional<InstanceLock> InstanceGuard;
+  // The record with every entry and the vendor's brand
+  // (package/product_record.h).
   setup::ProductRecord Product;
   // Its fixed part: texts, PackChecksum and InstallFolder, which is
   // start-up's choice until the folder check stores another.
   setup::SetupConfig& SetupConfig = Product.config;
+  // The vendor's brand, from the record's extension.
+  setup::Brand& Brand = Product.brand;
   // The record as stored, for "G_ls.cx"; valid while the package's module
   // is loaded.
   std::span<const uint8_t> SetupRecord;
@@ -41,6 +50,7 @@ struct StartUpState {
   std::string VendorKeyPath;   // "\Software\" + VendorName
   std::string ProductKeyPath;  // VendorKeyPath + "\" + FolderName
   bool PreviousInstall = false;  // the product key's "Setup"
+  std::string PreviousVersion;   // the product key's "Version"
   std::string PreviousFolder;    // the product key's "Folder"
   // The payload is loaded and passed its check, or the damaged one was
   // accepted; the engine never runs without it.
@@ -51,9 +61,11 @@ struct StartUpState {
 class StartUpView {
  public:
   virtual ~StartUpView() = default;
+  // Another installer or uninstaller of the product runs: start-up ends.
+  virtual void InstanceBusy() {}
   // The default drive root is chosen: "C:\" or "D:\".
   virtual void DriveRootChosen(const std::string& root) = 0;
-  // The record is unpacked (and SetupRecord set).
+  // The record is unpacked (Product and SetupRecord set).
   virtual void RecordUnpacked(const ProductRecord& record) = 0;
   // The reinstall question: the product key says the product is installed
   // (`previousFolder` as stored there). Asked before the payload is loaded;
@@ -68,9 +80,13 @@ class StartUpView {
 };
 
 // Start-up, in this order:
+//  0. the product's one-at-a-time guard (TakeInstanceGuard), unless
+//     `state` has asked for it already; taken by another program, it is
+//     told to the view (InstanceBusy) and start-up ends;
 //  1. the default drive (DefaultDriveRoot), told to the view;
-//  2. the record, unpacked through "tmp.cx" (UnpackConfigThroughTempFile),
-//     and the record as stored; told to the view (the window's title);
+//  2. the record and its brand, unpacked through "tmp.cx"
+//     (UnpackConfigThroughTempFile), and the record as stored; told to the
+//     view (the window's title and brand);
 //  3. the key paths;
 //  4. the earlier installation (ReadPreviousInstallation);
 //  5. the initial install folder (InitialInstallFolder), stored cut to 128
@@ -79,11 +95,20 @@ class StartUpView {
 //  7. the payload, where it lies (OpenPayload);
 //  8. its check (PackageIntact: one streaming pass, its progress told to
 //     the view), and the question when it fails.
-// Returns true when the package is ready (PackageReady set), false when a
-// question was answered No: nothing after it ran. Errors of steps 2 and 7
+// Returns true when the package is ready (PackageReady set), false when
+// another program holds the guard or a question was answered No: nothing
+// after it ran. Errors of steps 2 and 7
 // (a missing resource, "tmp.cx" that cannot be made, a read or inflate
 // error) propagate as setup::Error; `state` keeps what was reached.
 bool RunStartUp(const PackageSource& package, StartUpView& view, StartUpState& state);
+
+// Start-up's first step on its own, for a caller that must know before
+// anything else (the unattended install, before it opens its log): the
+// product's guard (package/instance_lock_win.h), named by the record the
+// package stores, read in memory, so that nothing is written ("tmp.cx")
+// before it is held. Kept in `state`. A record that cannot be read leaves
+// the run unguarded (kUnguarded): start-up's step 2 then fails on it.
+InstanceLockState TakeInstanceGuard(const PackageSource& package, StartUpState& state);
 
 // "D:\" when a directory named "D: " exists (drive D: present and ready,
 // of whatever kind), else "C:\".
@@ -91,6 +116,7 @@ std::string DefaultDriveRoot();
 
 struct PreviousInstallation {
   bool installed = false;  // value "Setup" of the product key
+  std::string version;     // value "Version" of the product key
   std::string folder;      // value "Folder" of the product key
 };
 
@@ -114,5 +140,11 @@ bool PackageIntact(const ProductRecord& record, const Payload& payload,
 
 // This machine's folders, for the install folder's check (CheckInstallFolder).
 FolderDisk& SystemFolders();
+
+// The folders of this machine that a folder given on the command line may
+// not be (JudgeGivenFolder): the Windows folder, each Program Files folder,
+// ProgramData and the users' profiles folder, each by its long and its
+// short name.
+ReservedFolders ThisMachinesReservedFolders();
 
 }  // namespace setup

@@ -476,6 +476,7 @@ TEST_F(StartupTest, RecordOfAnotherLengthFillsOnlyTheStartOrIsCut) {
       // Only the first 700 bytes: the names up to ProductName, not FolderName.
       {"700 bytes", {record.begin(), record.begin() + 700}, ""},
       {"4096 bytes more than a record", longer, "TAVRO-X"},
+      {"the record exactly", record, "TAVRO-X"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,9 +15,12 @@
 #include "package/checksum.h"
 #include "package/framing.h"
 #include "package/payload.h"
+#include "package/product_record.h"
 #include "package/resource_names.h"
 #include "package/sha256.h"
+#include "tools/mksetup/brand_files.h"
 #include "tools/mksetup/compression.h"
+#include "tools/mksetup/installer_identity.h"
 #include "tools/mksetup/pe_image.h"
 #include "tools/mksetup/pe_resources.h"
 #include "tools/mksetup/uninstaller_entry.h"
@@ -42,6 +46,15 @@ fs::path FindSource(const fs::path& source, const fs::path& descriptionDir, cons
     if (fs::exists(candidate, error)) return candidate;
   }
   return {};
+}
+
+// Whether two paths name one file: the same file where both exist (links
+// and other names of it too), else the same path once made absolute.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code errorA, errorB;
+  if (fs::equivalent(a, b, errorA)) return true;
+  const fs::path canonicalA = fs::weakly_canonical(a, errorA), canonicalB = fs::weakly_canonical(b, errorB);
+  return !errorA && !errorB && canonicalA == canonicalB;
 }
 
 std::string FolderList(const fs::path& descriptionDir, const std::vector<fs::path>& searchDirs) {
@@ -152,9 +165,9 @@ bool CarriesPayloadAfterImage(std::span<const uint8_t> stub) {
 }
 
 std::vector<uint8_t> WithResources(std::span<const uint8_t> stub, const fs::path& stubPath,
-                                   std::vector<NamedResource> resources, const std::vector<std::string>& removed) {
+                                   const ResourceChanges& changes) {
   try {
-    return AddRcdataResources(stub, resources, removed);
+    return ChangeResources(stub, changes);
   } catch (const Error& e) {
     throw Error("Stub " + QuotedPath(stubPath) + ": " + e.what());
   }
@@ -275,19 +288,55 @@ void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, un
   WriteFileReplacing(path, [&](OutputFile& out) { out.Write(bytes); }, mode);
 }
 
-std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package) {
-  return AddRcdataResources(stub, {{kConfigResourceName, std::move(package.setupIni)},
-                                   {kPayloadResourceName, std::move(package.setupPack)}});
+std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package,
+                                   ResourceChanges identity) {
+  identity.rcdata.push_back({kConfigResourceName, std::move(package.setupIni)});
+  identity.rcdata.push_back({kPayloadResourceName, std::move(package.setupPack)});
+  return ChangeResources(stub, identity);
+}
+
+void RequireRole(std::span<const uint8_t> image, const char* role, const std::string& what, const fs::path& path) {
+  std::optional<std::vector<uint8_t>> mark;
+  try {
+    mark = FindRcdataResource(image, kRoleResourceName);
+  } catch (const Error& e) {
+    throw Error(what + " " + QuotedPath(path) + ": " + e.what());
+  }
+  if (!mark || std::string(mark->begin(), mark->end()) != role) {
+    throw Error(what + " " + QuotedPath(path) + " is not our " + role + " (it carries no " + kRoleResourceName +
+                " mark of one); name the " + role + " the build makes");
+  }
+}
+
+void CheckOutputPath(const BuildRequest& request) {
+  const fs::path folder = request.out.parent_path().empty() ? fs::path(".") : request.out.parent_path();
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) throw Error("The output folder " + QuotedPath(folder) + " does not exist");
+  const struct {
+    fs::path input;
+    const char* what;
+  } inputs[] = {{request.stub, "the stub"},
+                {request.uninstaller.empty() ? request.stub.parent_path() / "uninstall.exe" : request.uninstaller,
+                 "the uninstaller"},
+                {request.description, "the description"}};
+  for (const auto& in : inputs) {
+    if (SameFile(request.out, in.input)) {
+      throw Error("--out " + QuotedPath(request.out) + " names " + in.what + "; write the installer elsewhere");
+    }
+  }
 }
 
 void BuildInstaller(const BuildRequest& request) {
+  CheckOutputPath(request);
   const std::vector<uint8_t> text = ReadWholeFile(request.description);
   ProductDescription description =
       ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, request.description.string());
+  ReadBrandFiles(description, request.description.parent_path());
   SourceScan scan(request.description.parent_path(), request.searchDirs, request.progress, description.sources.size());
   for (const FileSource& source : description.sources) scan.Add(source);
 
   std::vector<uint8_t> stub = ReadWholeFile(request.stub);
+  RequireRole(stub, kStubRole, "Stub", request.stub);
   std::error_code error;
   const fs::perms stubPerms = fs::status(request.stub, error).permissions();
   const unsigned mode = error ? 0755 : static_cast<unsigned>(stubPerms) & 07777;
@@ -317,14 +366,12 @@ void BuildInstaller(const BuildRequest& request) {
   }
   const bool inResource = !request.payloadAfterImage && payloadSize <= std::numeric_limits<uint32_t>::max() &&
                           kSizeField + body.storedSize <= kMaxResourcePayload;
+  // A branded product's version information and icon.
+  ResourceChanges changes = IdentityResources(record.config, record.brand);
   if (inResource) {
     std::vector<uint8_t> framed = FrameBody(payloadSize, ReadWholeFile(bodyPath));
-    WriteFileReplacing(request.out,
-                       WithResources(stub, request.stub,
-                                     {{kConfigResourceName, FrameProductRecord(record)},
-                                      {kPayloadResourceName, std::move(framed)}},
-                                     {}),
-                       mode);
+    changes.rcdata = {{kConfigResourceName, FrameProductRecord(record)}, {kPayloadResourceName, std::move(framed)}};
+    WriteFileReplacing(request.out, WithResources(stub, request.stub, changes), mode);
     return;
   }
   const PayloadCodec codec = description.compression == Compression::kZstd ? PayloadCodec::kZstd : PayloadCodec::kZlib;
@@ -335,7 +382,9 @@ void BuildInstaller(const BuildRequest& request) {
   } catch (const Error& e) {
     throw Error("Stub " + QuotedPath(request.stub) + ": " + e.what());
   }
-  image = WithResources(image, request.stub, {{kConfigResourceName, FrameProductRecord(record)}}, {kPayloadResourceName});
+  changes.rcdata = {{kConfigResourceName, FrameProductRecord(record)}};
+  changes.removedRcdata = {kPayloadResourceName};
+  image = WithResources(image, request.stub, changes);
   WriteWithPayloadAfterImage(request, std::move(image), bodyPath, mode);
 }
 

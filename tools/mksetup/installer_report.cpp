@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/strings.h"
 #include "package/checksum.h"
 #include "package/framing.h"
 #include "package/payload.h"
@@ -21,6 +22,7 @@
 #include "tools/mksetup/file_io.h"
 #include "tools/mksetup/pe_image.h"
 #include "tools/mksetup/pe_resources.h"
+#include "tools/mksetup/version_resource.h"
 
 namespace setup {
 namespace {
@@ -100,6 +102,26 @@ std::string ExtensionLine(const ProductRecord& record) {
   return line + "\n";
 }
 
+// A comment line on what Windows' file properties show of the installer:
+// its product's name and version, as the version information gives them.
+std::string IdentityLine(std::span<const uint8_t> installer) {
+  const auto block = FindNumberedResource(installer, kVersionResourceType, 1);
+  if (!block) return "# Version information: none\n";
+  VersionInfo info;
+  try {
+    info = ReadVersionResource(*block);
+  } catch (const Error& e) {
+    return std::string("# Version information: ") + e.what() + "\n";
+  }
+  std::string line = "# Version information: " + DottedVersion(info.fileVersion);
+  for (const char16_t* name : {u"CompanyName", u"ProductName", u"FileDescription"}) {
+    const std::u16string* value = info.Find(name);
+    if (!value) continue;
+    line += ", " + Quoted(Utf8FromUtf16(*value));
+  }
+  return line + "\n";
+}
+
 }  // namespace
 
 InstallerReport ReportInstaller(const fs::path& installer) {
@@ -149,6 +171,7 @@ InstallerReport ReportInstaller(const fs::path& installer) {
   }
   out << ExtensionLine(record);
   out << SharedBytesLine(record);
+  out << IdentityLine(image.bytes);
   for (const std::string& problem : problems) out << "# Problem: " << problem << "\n";
   out << "\n";
   if (compression != Compression::kZlib) out << "Compression = \"" << CompressionName(compression) << "\"\n";

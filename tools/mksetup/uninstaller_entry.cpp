@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/strings.h"
 #include "package/installation.h"
+#include "package/resource_names.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/pe_image.h"
 
@@ -54,6 +55,7 @@ void AddUninstaller(ProductDescription& description, uint16_t stubMachine, const
   } catch (const Error& e) {
     throw Error(name + ": " + e.what());
   }
+  RequireRole(bytes, kUninstallerRole, "Uninstaller", path);
   if (machine != stubMachine) {
     throw Error(name + " is built for " + MachineName(machine) + ", the stub for " + MachineName(stubMachine) +
                 ": both must be of one machine type");

@@ -21,7 +21,8 @@ uint16_t MachineType(std::span<const uint8_t> image);
 
 // Appends the uninstaller at `path` to the description's file table as
 // "\uninstall.exe", its source that file. Throws setup::Error naming the
-// file when it cannot be read, is not a PE image or is not of `stubMachine`.
+// file when it cannot be read, is not a PE image, is not our uninstaller
+// (RequireRole) or is not of `stubMachine`.
 void AddUninstaller(ProductDescription& description, uint16_t stubMachine, const std::filesystem::path& path);
 
 }  // namespace setup
