@@ -146,8 +146,12 @@ void RunOnHost(const wchar_t* program, const std::wstring& arguments, const std:
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     throw std::runtime_error("cannot run the host's " + win::Utf8FromWide(program) + " for " + win::Utf8FromWide(what));
   }
-  if (info.hThread) CloseHandle(info.hThread);
-  if (info.hProcess) CloseHandle(info.hProcess);
+  // For a host program Wine starts no Windows process, and may hand back
+  // handle values that are not this run's: closing one would close some
+  // other handle of this program (the registry's root key, say). Only a
+  // handle that is a thread's or a process's is closed.
+  if (info.hThread && GetThreadId(info.hThread) != 0) CloseHandle(info.hThread);
+  if (info.hProcess && GetProcessId(info.hProcess) != 0) CloseHandle(info.hProcess);
   for (const DWORD deadline = GetTickCount() + 30000; GetTickCount() < deadline; Sleep(20)) {
     if (done(path)) return;
   }
