@@ -8,6 +8,7 @@
 #include "package/product_keys.h"
 #include "shell/folders_win.h"
 #include "ui/application.h"
+#include "wizard/check_window.h"
 #include "wizard/copying_page.h"
 #include "wizard/main_form.h"
 #include "wizard/rules/folder_check.h"
@@ -40,7 +41,7 @@ constexpr COLORREF kLinkGray = RGB(128, 128, 128);
 // label, the title and the brand, the two questions in message boxes.
 class WindowStartUp final : public setup::StartUpView {
  public:
-  explicit WindowStartUp(TMainForm& form) : form_(form) {}
+  explicit WindowStartUp(TMainForm& form) : form_(form), check_(form.App()) {}
   void InstanceBusy() override { form_.Ask(setup::kInstanceBusyMessage, kNotice); }
   void DriveRootChosen(const std::string& root) override { form_.LabelPF.SetText(root); }
   void RecordUnpacked(const setup::ProductRecord& record) override {
@@ -50,6 +51,9 @@ class WindowStartUp final : public setup::StartUpView {
   bool ConfirmReinstall(const std::string&) override { return Confirm(BrandText::kReinstallQuestion); }
   // A record whose tables point outside the payload gets the same question.
   bool ConfirmDamagedPackage() override { return Confirm(BrandText::kChecksumQuestion); }
+  // A long check shows its window (gone when the check ends, or with the
+  // view when start-up ends early).
+  void CheckProgress(uint64_t done, uint64_t total) override { check_.Progress(done, total); }
 
  private:
   bool Confirm(BrandText question) {
@@ -57,6 +61,7 @@ class WindowStartUp final : public setup::StartUpView {
   }
 
   TMainForm& form_;
+  setup::CheckWindow check_;
 };
 
 // The folder check as the page shows it: the trimmed text back in the edit
