@@ -14,7 +14,10 @@
 #
 # Needs the builds (`make native win32`, or win64) and twice the product's
 # size free below build/large-product (LARGE_PRODUCT_DIR to put it
-# elsewhere), which is removed at the end.
+# elsewhere), which is removed at the end. LARGE_PRODUCT_PAYLOAD=resource
+# leaves the payload where mksetup puts it by its size (a product of
+# repeated bytes compresses into SETUPPACK); by default it goes after the
+# image.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-win32}
@@ -64,8 +67,10 @@ done
 echo "made $count files of $file_mib MiB: $(since "$step")"
 
 step=$(now)
+after=--payload-after-image
+[ "${LARGE_PRODUCT_PAYLOAD:-after}" = resource ] && after=
 "$mksetup" --stub "$stub" --uninstaller "$(dirname "$stub")/uninstall.exe" --out "$work/large-setup.exe" \
-  --payload-after-image "$work/files/product.toml" >/dev/null
+  $after "$work/files/product.toml" >/dev/null
 echo "packed: $(since "$step"), installer $(stat -c %s "$work/large-setup.exe") bytes"
 
 # The installer's memory, sampled while it runs: the peaks of RssAnon and
