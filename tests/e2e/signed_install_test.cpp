@@ -1,7 +1,9 @@
 // The demo as a vendor ships it signed (tests/support/programs/sign-demo.sh signs
 // the uninstaller, packs it, signs the installer, with a throwaway
 // certificate): the signed installer installs silently, every file whole,
-// and the installed uninstaller is the signed one, byte for byte.
+// and the installed uninstaller is the signed one, byte for byte; so does
+// the installer whose payload follows its image, with the signature after
+// the payload.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -36,9 +38,9 @@ Package PackageOf(const std::string& installer) {
   return {setup::ReadRecord(*record).config, setup::DecodeFramed(*payload)};
 }
 
-TEST(SignedInstaller, InstallsSilentlyWithItsSignedUninstaller) {
-  if (EnvVar(L"SIGNED_SETUP").empty()) GTEST_SKIP() << "SIGNED_SETUP is not set: the demo was not signed for this run";
-  const std::wstring installer = ProgramFromEnvironment(L"SIGNED_SETUP");
+// Installs `installer` silently into a scratch folder; every file as the
+// signed demo's package holds it, the uninstaller the signed one.
+void ExpectInstalledWhole(const std::wstring& installer) {
   const std::wstring uninstaller = ProgramFromEnvironment(L"SIGNED_UNINSTALLER");
   ScratchFolder run(L"signed");
   const std::wstring folder = run.path() + L"\\TAVRO-X";
@@ -46,7 +48,7 @@ TEST(SignedInstaller, InstallsSilentlyWithItsSignedUninstaller) {
   Process setup = Process::Start(installer, L"/S /D=" + folder, run.path());
   ASSERT_EQ(setup.WaitForExit(kWindowTimeout * 5), 0u) << "the signed installer's exit status";
 
-  const Package package = PackageOf(ReadFileBytes(installer));
+  const Package package = PackageOf(ReadFileBytes(ProgramFromEnvironment(L"SIGNED_SETUP")));
   const int count = package.record.FileCount();
   ASSERT_GT(count, 0);
   for (int i = 0; i < count; ++i) {
@@ -59,6 +61,16 @@ TEST(SignedInstaller, InstallsSilentlyWithItsSignedUninstaller) {
   }
   EXPECT_TRUE(ReadFileBytes(folder + L"\\uninstall.exe") == ReadFileBytes(uninstaller))
       << "the installed uninstaller is not the signed one";
+}
+
+TEST(SignedInstaller, InstallsSilentlyWithItsSignedUninstaller) {
+  if (EnvVar(L"SIGNED_SETUP").empty()) GTEST_SKIP() << "SIGNED_SETUP is not set: the demo was not signed for this run";
+  ExpectInstalledWhole(ProgramFromEnvironment(L"SIGNED_SETUP"));
+}
+
+TEST(SignedInstaller, APayloadAfterTheImageInstallsWithTheSignatureAfterIt) {
+  if (EnvVar(L"SIGNED_AFTER_SETUP").empty()) GTEST_SKIP() << "SIGNED_AFTER_SETUP is not set: the demo was not signed";
+  ExpectInstalledWhole(ProgramFromEnvironment(L"SIGNED_AFTER_SETUP"));
 }
 
 }  // namespace

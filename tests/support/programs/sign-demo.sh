@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Signs the demo as a vendor does, with a throwaway certificate made here:
 # the uninstaller signed, packed with --uninstaller, the installer signed,
-# both verified. The certificate and key live in a temporary folder that
-# goes at the end; OUT_DIR receives signed-uninstall.exe and signed-setup.exe.
+# both verified; and once more with the payload after the image, signed
+# after it. The certificate and key live in a temporary folder that goes at
+# the end; OUT_DIR receives signed-uninstall.exe, signed-setup.exe and
+# signed-after-setup.exe.
 #
 #   sign-demo.sh MKSETUP STUB UNINSTALLER DESCRIPTION OUT_DIR [SEARCH_DIR...]
 set -euo pipefail
@@ -16,7 +18,7 @@ done
 keys=$(mktemp -d "${TMPDIR:-/tmp}/sign-demo.XXXXXX")
 trap 'rm -rf "$keys"' EXIT
 mkdir -p "$out"
-rm -f "$out/signed-uninstall.exe" "$out/signed-setup.exe"
+rm -f "$out/signed-uninstall.exe" "$out/signed-setup.exe" "$out/signed-after-setup.exe"
 
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj '/CN=Throwaway Test Vendor' \
   -addext extendedKeyUsage=codeSigning -keyout "$keys/key.pem" -out "$keys/cert.pem" 2>/dev/null
@@ -28,4 +30,7 @@ sign "$uninstaller" "$out/signed-uninstall.exe"
 "$mksetup" --stub "$stub" --uninstaller "$out/signed-uninstall.exe" "${search[@]}" \
   --out "$keys/setup.exe" "$description"
 sign "$keys/setup.exe" "$out/signed-setup.exe"
+"$mksetup" --stub "$stub" --uninstaller "$out/signed-uninstall.exe" "${search[@]}" \
+  --out "$keys/after-setup.exe" --payload-after-image "$description"
+sign "$keys/after-setup.exe" "$out/signed-after-setup.exe"
 echo "signed and verified: $out/signed-setup.exe, with $out/signed-uninstall.exe packed"
