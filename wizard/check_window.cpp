@@ -29,7 +29,10 @@ HWND CheckWindow::Handle() const { return form_ ? form_->Handle() : nullptr; }
 
 void CheckWindow::Progress(uint64_t done, uint64_t total) {
   const ULONGLONG now = GetTickCount64();
-  if (!started_) start_ = now, started_ = true;
+  if (!started_) {
+    start_ = now;
+    started_ = true;
+  }
   if (total == 0 || done >= total) {
     form_.reset();  // the check is over
     return;
