@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <set>
+#include <tuple>
 
 #include "base/strings.h"
 #include "package/product_record.h"
@@ -62,6 +64,9 @@ void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
   const std::string& productKey = in.productKey.path;
   steps.push_back({Kind::kKeyTree, uninstallKey});
   steps.push_back({Kind::kKeyTree, productKey});
+  // Each value once; looked up apart from the steps, which may be many
+  // files' (a product of any size).
+  std::set<std::tuple<RegistryRoot, std::string, std::string>> planned;
   for (const RegistryKey& key : in.extraValues) {
     if (key.values.empty()) continue;  // the key alone: no value was written
     // Gone already with a key removed above.
@@ -69,8 +74,9 @@ void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
         (KeyAtOrBelow(key.path, productKey) || KeyAtOrBelow(key.path, uninstallKey))) {
       continue;
     }
-    const RemovalStep step{Kind::kValue, key.path, key.root, key.values.front().name};
-    if (std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+    if (planned.emplace(key.root, key.path, key.values.front().name).second) {
+      steps.push_back({Kind::kValue, key.path, key.root, key.values.front().name});
+    }
   }
   steps.push_back({Kind::kVendorKey, in.vendorKey.path});
 }
