@@ -1,6 +1,6 @@
 #pragma once
 // Pictures for the window: bitmaps from the executable's resources, and
-// JPEG data decoded with libjpeg into a 24-bit DIB section.
+// JPEG data decoded by the system (WIC) into a 24-bit DIB section.
 #include <windows.h>
 
 #include <cstdint>
@@ -19,8 +19,10 @@ win::UniqueGdiObject LoadBitmapResource(int id);
 std::span<const uint8_t> RcDataResource(int id);
 
 // Decodes a JPEG (baseline or progressive, colour or grey) into a 24-bit
-// top-down DIB section of the picture's own size. Throws setup::Error with
-// libjpeg's reason for data it cannot decode.
+// top-down DIB section of the picture's own size, with the system's JPEG
+// decoder (WIC, windowscodecs.dll, loaded through COM; no library of ours).
+// Throws setup::Error naming the step that failed for data it cannot
+// decode.
 win::UniqueGdiObject DecodeJpeg(std::span<const uint8_t> jpeg);
 
 // The size of a bitmap in pixels; {0, 0} for none.

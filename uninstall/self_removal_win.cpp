@@ -28,9 +28,9 @@ std::wstring FreshTempFolder() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
   if (n == 0 || n > MAX_PATH) return {};
-  const std::wstring stem = std::wstring(temp, n) + L"uninstall." + std::to_wstring(GetCurrentProcessId()) + L".";
+  const std::wstring stem = std::wstring(temp, n) + L"uninstall." + win::WideNumber(GetCurrentProcessId()) + L".";
   for (int i = 0; i < 1000; ++i) {
-    const std::wstring folder = stem + std::to_wstring(i);
+    const std::wstring folder = stem + win::WideNumber(i);
     if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
   }
@@ -77,7 +77,7 @@ bool StartCopy(const std::wstring& ownFile, bool folderMayGoAtRestart) {
       DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
     const win::UniqueHandle handle(self);  // ours closes; the copy keeps its own
     const std::wstring commandLine = Quote(copy) + L" " + kRemoveAfterSwitch + L" " +
-                                     std::to_wstring(reinterpret_cast<ULONG_PTR>(self)) + L" " + Quote(ownFile) +
+                                     win::WideNumber(reinterpret_cast<ULONG_PTR>(self)) + L" " + Quote(ownFile) +
                                      (folderMayGoAtRestart ? L" 1" : L" 0");
     if (StartWithHandle(copy, commandLine, folder, self)) return true;
   }

@@ -1,6 +1,5 @@
 #include "tools/mksetup/compression.h"
 
-#include <sched.h>
 #include <zlib.h>
 // For ZSTD_getFrameProgression, which the shared library exports too; its
 // structure has stayed the same since zstd 1.3.
@@ -21,6 +20,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "tools/mksetup/host.h"
 
 namespace setup {
 namespace {
@@ -200,14 +200,7 @@ std::optional<Compression> CompressionNamed(std::string_view name) {
   return std::nullopt;
 }
 
-unsigned ThreadCount(unsigned threads) {
-  if (threads != 0) return threads;
-  cpu_set_t cores;
-  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&cores));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned ThreadCount(unsigned threads) { return threads != 0 ? threads : UsableCores(); }
 
 std::vector<uint8_t> ZlibStreamInBlocks(std::span<const uint8_t> data, const CompressOptions& options) {
   const size_t count = std::max<size_t>(1, (data.size() + kZlibBlockSize - 1) / kZlibBlockSize);

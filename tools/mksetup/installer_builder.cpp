@@ -1,11 +1,6 @@
 #include "tools/mksetup/installer_builder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -23,28 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string QuotedPath(const fs::path& path) { return Quoted(path.string()); }
-std::string Reason() { return std::strerror(errno); }
-
-// Closes a descriptor when it goes.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, reporting what close reports.
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
+std::string QuotedPath(const fs::path& path) { return Quoted(Utf8FromPath(path)); }
 
 // The file that a source path names, or an empty path when no folder has it.
-fs::path FindSource(const fs::path& source, const fs::path& descriptionDir, const std::vector<fs::path>& searchDirs) {
+fs::path FindSource(const std::string& utf8, const fs::path& descriptionDir, const std::vector<fs::path>& searchDirs) {
+  const fs::path source = SourcePath(utf8);
   if (source.is_absolute()) return source;
   std::vector<fs::path> candidates{descriptionDir / source};
   for (const fs::path& dir : searchDirs) candidates.push_back(dir / source);
@@ -63,40 +41,10 @@ std::string FolderList(const fs::path& descriptionDir, const std::vector<fs::pat
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
-  if (S_ISDIR(info.st_mode)) throw Error("Cannot read " + QuotedPath(path) + ": it is a folder");
-  std::vector<uint8_t> bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
-  uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
-    if (n == 0) return bytes;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-}
-
-void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, unsigned mode) {
-  std::string temporary = path.string() + ".XXXXXX";
-  FileDescriptor file(::mkstemp(temporary.data()));
-  if (file.get() < 0) throw Error("Cannot create a file beside " + QuotedPath(path) + ": " + Reason());
-  try {
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw Error("Cannot write " + Quoted(temporary) + ": " + Reason());
-      done += static_cast<size_t>(n);
-    }
-    if (::fchmod(file.get(), mode) != 0 || !file.Close()) throw Error("Cannot write " + Quoted(temporary) + ": " + Reason());
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw Error("Cannot create " + QuotedPath(path) + ": " + Reason());
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
+fs::path SourcePath(std::string_view utf8) {
+  std::string path(utf8);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return PathFromUtf8(path);
 }
 
 std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sources, const fs::path& descriptionDir,
@@ -127,13 +75,12 @@ std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResourc
 void BuildInstaller(const BuildRequest& request) {
   const std::vector<uint8_t> text = ReadWholeFile(request.description);
   ProductDescription description =
-      ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, request.description.string());
+      ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, Utf8FromPath(request.description));
   auto files =
       ReadSources(description.sources, request.description.parent_path(), request.searchDirs, request.progress);
 
   const std::vector<uint8_t> stub = ReadWholeFile(request.stub);
-  struct stat info {};
-  const unsigned mode = ::stat(request.stub.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0755;
+  const unsigned mode = FileMode(request.stub);
   if (!PacksOwnUninstaller(description.config)) {
     uint16_t machine = 0;
     try {

@@ -9,6 +9,7 @@
 #include "package/package_builder.h"
 #include "package/setup_config.h"
 #include "tools/mksetup/description.h"
+#include "tools/mksetup/host.h"
 
 namespace setup {
 
@@ -38,6 +39,11 @@ struct BuildRequest {
   BuildProgress* progress = nullptr;  // optional
 };
 
+// The path a description's Source names: UTF-8, with a backslash or a
+// slash between folders on every host, so that one description serves
+// Linux and Windows.
+std::filesystem::path SourcePath(std::string_view utf8);
+
 // The bytes of each source, in table order. A relative path is looked for
 // in `descriptionDir`, then in each of `searchDirs`, and the first existing
 // file is taken. Throws setup::Error naming the entry and the file when one
@@ -57,12 +63,5 @@ std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResourc
 // unchanged).
 // The output gets the stub's permissions. Throws setup::Error.
 void BuildInstaller(const BuildRequest& request);
-
-// The whole file; throws setup::Error naming it with the system's reason.
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
-
-// Writes `bytes` to a temporary file beside `path`, then renames it to
-// `path`. Throws setup::Error; the temporary file is removed on failure.
-void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes, unsigned mode);
 
 }  // namespace setup

@@ -42,7 +42,7 @@ uint16_t MachineType(std::span<const uint8_t> image) {
 
 void AddUninstaller(SetupConfig& config, std::vector<std::vector<uint8_t>>& files, uint16_t stubMachine,
                     const std::filesystem::path& path) {
-  const std::string name = "Uninstaller " + Quoted(path.string());
+  const std::string name = "Uninstaller " + Quoted(Utf8FromPath(path));
   const int count = EntriesInUse(config.FileCount());
   if (count >= kTableCapacity) {
     throw Error("The description packs 256 files and no \\uninstall.exe: no entry is left for the uninstaller");
