@@ -22,8 +22,6 @@ import os, random
 random.seed(23)
 words = ["setup", "安装", "product", "文件", "folder", "zlib", "zstd", "数据", "0123456789", "\n"]
 folders = ["data", "data/子目录 一", "文档", "文档/说明", "bin", "bin/plugins"]
-for compression in ("zlib", "zstd"):
-    os.makedirs(compression, exist_ok=True)
 entries = []
 for i in range(320):
     folder = folders[i % len(folders)]
