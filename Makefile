@@ -6,27 +6,13 @@
 
 .PHONY: demo test setup build native win64 win32 test-native test-win test-e2e install windows-zip clean
 
-# Wine runs the i686 build only where the kernel runs 32-bit code.
-I686_SKIPPED = echo "== $(1) tier, i686: skipped: this kernel cannot run 32-bit code =="
-define run_tier
-	@echo "== $(1) tier, x86_64 (under Wine$(2)) =="
-	ctest --preset win64 -L '^$(1)$$'
-	@if scripts/kernel-runs-i386.sh; then \
-	  echo "== $(1) tier, i686 (under Wine's WoW64$(2)) =="; \
-	  ctest --preset win32 -L '^$(1)$$'; \
-	else $(call I686_SKIPPED,$(1)); fi
-endef
-
 demo: build
 	scripts/demo.sh
 
+# Every tier runs, also after one has failed; the run ends with one line
+# per tier and build, and fails when any tier failed (scripts/test-tiers.sh).
 test: build
-	@echo "== native tier =="
-	ctest --preset native
-	$(call run_tier,win,)
-	$(call run_tier,e2e,$(comma) Xvfb with a compositor)
-
-comma := ,
+	scripts/test-tiers.sh native win e2e
 
 setup:
 	scripts/setup-deps.sh
@@ -48,11 +34,11 @@ win32: native
 	cmake --build --preset win32
 
 test-native: native
-	ctest --preset native
+	scripts/test-tiers.sh native
 test-win: win64 win32
-	$(call run_tier,win,)
+	scripts/test-tiers.sh win
 test-e2e: win64 win32
-	$(call run_tier,e2e,$(comma) Xvfb with a compositor)
+	scripts/test-tiers.sh e2e
 
 # The builder installed like any tool: bin/mksetup (optimised, the release
 # preset) and both machine types' stubs and uninstallers below

@@ -42,6 +42,7 @@
 #include "package/setup_config.h"
 #include "shell/folders_win.h"
 #include "shell/path_text.h"
+#include "tests/support/probes.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 #include "ui/application.h"

@@ -8,6 +8,7 @@
 #include "win/callback_guard.h"
 #include "win/handles.h"
 #include "win/window_binding.h"
+#include "win/window_class.h"
 
 namespace setup {
 namespace {
@@ -205,20 +206,11 @@ void TFormShadow::PresentShadow() {
 
 HWND TFormShadow::EnsureHandle() {
   if (handle_) return handle_.get();
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  if (!GetClassInfoExW(instance, kClassName, &wc)) {
-    wc.style = CS_OWNDC | CS_DBLCLKS;
-    wc.lpfnWndProc = ShadowWndProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    RegisterClassExW(&wc);
-  }
+  // Without its class the window is not made: no shadow.
+  if (!win::RegisterWindowClass(kClassName, ShadowWndProc, CS_OWNDC | CS_DBLCLKS)) return nullptr;
   // WM_NCCREATE stores the handle in handle_.
   CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE, kClassName, L"", WS_POPUP, 0, 0, 0, 0,
-                  ownerOfShadow_, nullptr, instance, this);
+                  ownerOfShadow_, nullptr, GetModuleHandleW(nullptr), this);
   return handle_.get();
 }
 

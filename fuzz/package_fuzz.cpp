@@ -1,17 +1,23 @@
 // libFuzzer target: a framed record block and a framed payload block (zlib
-// or zstd), as an attacker could put them into an installer. Decoding,
-// reading every field in use and validating must never read outside a
-// buffer.
+// or zstd), as an attacker could put them into an installer or an install
+// folder. Reading the record, decoding the payload, judging the record and
+// describing and planning its installation and removal must never read
+// outside a buffer; a record read back from its own framing is the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "base/error.h"
 #include "package/checksum.h"
 #include "package/framing.h"
+#include "package/installation.h"
+#include "package/record.h"
 #include "package/record_check.h"
+#include "package/record_extension.h"
 #include "package/setup_config.h"
+#include "uninstall/uninstall_plan.h"
 
 using namespace setup;
 
@@ -23,10 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto recordBlock = all.subspan(2, split - 2);
   const auto payloadBlock = all.subspan(split);
 
-  SetupConfig config;
+  Record record;
+  bool read = false;
   try {
-    const ByteBuffer record = InflateFramed(recordBlock);
-    std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
+    record = ReadRecord(recordBlock);
+    read = true;
   } catch (const Error&) {
   }
   uint64_t payloadSize = 0;
@@ -37,10 +44,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Error&) {
   }
 
+  // Any tag the input names is taken as known, so that the blocks' walk is
+  // fuzzed too, not only the refusal of an unknown tag.
+  if (record.extension.size() >= 12) {
+    ExtensionTag tag;
+    std::copy_n(record.extension.begin() + 8, tag.size(), tag.begin());
+    const ExtensionTag known[] = {tag, {'F', 'I', 'L', 'E'}};
+    try {
+      const RecordExtension extension = ReadExtension(record.extension, known);
+      if (ReadExtension(WriteExtension(extension), known).blocks() != extension.blocks()) std::abort();
+    } catch (const Error&) {
+    }
+  }
+
+  const SetupConfig& config = record.config;
   (void)FindRecordProblems(config, payloadSize);
-  (void)config.ProductName();
-  for (int i = 0; i < EntriesInUse(config.FileCount()); ++i) (void)config.File(i);
-  for (int i = 0; i < EntriesInUse(config.ShortcutCount()); ++i) (void)config.Shortcut(i);
-  for (int i = 0; i < EntriesInUse(config.RegValueCount()); ++i) (void)config.RegValue(i);
+  (void)DescribeInstallation(config, "C:\\Program Files\\Product");
+  (void)PlanUninstall(config, {"C:\\Program Files\\Product", "C:\\Desktop", "C:\\Programs"});
+  SetupConfig readBack;
+  (void)ReadInstalledRecord(recordBlock, readBack);
+
+  if (!read) return 0;
+  const Record again = ReadRecord(FrameRecord(config, record.extension));
+  if (!std::equal(again.config.bytes().begin(), again.config.bytes().end(), config.bytes().begin()) ||
+      again.extension != record.extension) {
+    std::abort();  // the writer and the reader disagree
+  }
   return 0;
 }

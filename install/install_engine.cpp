@@ -2,11 +2,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "base/error.h"
-#include "package/installed_files.h"
-#include "package/product_keys.h"
+#include "package/installation.h"
 #include "package/record_check.h"
 #include "shell/folders_win.h"
 #include "shell/path_text.h"
@@ -21,13 +18,27 @@ namespace {
 
 constexpr REGSAM kRegistryAccess = GENERIC_READ | KEY_SET_VALUE;
 
-// Unpacks one file entry; false when it was skipped without a trace (a
-// wildcard name, or a folder chain that cannot be created).
-bool InstallFile(const InstallInputs& in, const SetupFileEntry& entry, InstallView& view) {
-  const std::string target = in.config.InstallFolder() + entry.relPath;
-  if (IsPatternEntry(target)) {
+// Reports a file that was not written, with its notice; the run goes on.
+void ReportFailedFile(const std::string& target, const std::wstring& reason, InstallView& view) {
+  view.FileFailed(target, reason, true);
+  view.ReportFileError(kFileErrorText + target);
+}
+
+// Unpacks one file; false when it was skipped without a trace (a wildcard
+// name, or a folder chain that cannot be created).
+bool InstallFile(const PackedFile& file, std::span<const uint8_t> payload, InstallView& view) {
+  const std::string& target = file.target;
+  if (file.fate == FileFate::kPattern) {
     view.FileSkipped(target);
     return false;
+  }
+  // A path that leaves the install folder belongs to a damaged package that
+  // the user chose to install anyway: reported, never written, and none of
+  // its folders made.
+  if (file.fate == FileFate::kOutside) {
+    view.ShowFileName(ShortenPath(target, 40));
+    ReportFailedFile(target, win::ErrorText(Error("outside the install folder")), view);
+    return true;
   }
   if (!CreateFolderChain(FolderOfPath(target))) {
     view.FileFailed(target, win::SystemMessage(GetLastError()), false);
@@ -37,180 +48,103 @@ bool InstallFile(const InstallInputs& in, const SetupFileEntry& entry, InstallVi
   try {
     // An entry reaching outside the payload belongs to a damaged package
     // that the user chose to install anyway: it is reported, never read.
-    if (!FileEntryFits(entry, in.payload.size())) throw Error("outside the package");
+    const SetupFileEntry entry{{}, 0, 0, file.offset, file.size};
+    if (!FileEntryFits(entry, payload.size())) throw Error("outside the package");
     win::WriteWholeFile(win::WideFromGbk(target),
-                        in.payload.subspan(static_cast<size_t>(entry.offset), static_cast<size_t>(entry.size)));
+                        payload.subspan(static_cast<size_t>(file.offset), static_cast<size_t>(file.size)));
   } catch (const std::exception& e) {
-    view.FileFailed(target, win::ErrorText(e), true);
-    view.ReportFileError(kFileErrorText + target);
+    ReportFailedFile(target, win::ErrorText(e), view);
     return true;
   }
   view.FileWritten(target);
   return true;
 }
 
-// The file whose icon the list of installed programs shows: the target of
-// the first shortcut, else the uninstaller.
-std::string DisplayIconPath(const SetupConfig& c) {
-  if (EntriesInUse(c.ShortcutCount()) > 0) {
-    const int32_t index = c.Shortcut(0).fileIndex;
-    if (index >= 0 && index < EntriesInUse(c.FileCount())) return c.InstallFolder() + c.File(index).relPath;
-  }
-  return c.InstallFolder() + kUninstallerRelPath;
+HKEY Root(RegistryRoot root) { return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+
+// A key as the view hears of it: "HKLM\Software\...".
+std::string KeyText(const RegistryKey& key) {
+  return (key.root == RegistryRoot::kCurrentUser ? "HKCU" : "HKLM") + std::string(key.path.starts_with('\\') ? "" : "\\") +
+         key.path;
 }
 
-// The packed files' sizes in KiB, rounded up (a 32-bit number, as the list
-// of installed programs reads it).
-int32_t EstimatedSizeKiB(const SetupConfig& c) {
-  uint64_t bytes = 0;
-  const int count = EntriesInUse(c.FileCount());
-  for (int i = 0; i < count; ++i) bytes += static_cast<uint64_t>(std::max<int32_t>(c.File(i).size, 0));
-  return static_cast<int32_t>(std::min<uint64_t>((bytes + 1023) / 1024, INT32_MAX));
+void WriteValue(win::Registry& registry, const RegistryValue& value) {
+  if (value.type == ValueType::kString) {
+    registry.WriteString(value.name, value.text);
+  } else {
+    registry.WriteInteger(value.name, value.number);
+  }
 }
 
-std::string RootName(HKEY root) { return root == HKEY_CURRENT_USER ? "HKCU" : "HKLM"; }
-
-// The registry accessor of the product's keys, telling the view each value
-// it writes.
-class ReportedKeys {
- public:
-  explicit ReportedKeys(InstallView& view) : view_(view), registry_(HKEY_LOCAL_MACHINE, kRegistryAccess) {}
-  void Open(const std::string& path) {
-    registry_.OpenKeyOrThrow(path, true);
-    key_ = RootName(HKEY_LOCAL_MACHINE) + path;
+// One of the product's own keys with its values. A key that cannot be
+// opened or created ends the run with the reason of the open, before any
+// of its values; so does a value that cannot be written.
+void WriteProductKey(const RegistryKey& key, InstallView& view) {
+  win::Registry registry(Root(key.root), kRegistryAccess);
+  registry.OpenKeyOrThrow(key.path, true);
+  for (const RegistryValue& value : key.values) {
+    WriteValue(registry, value);
+    view.ValueWritten(KeyText(key), value.name, value.DataText());
   }
-  void WriteString(std::string_view name, std::string_view value) {
-    registry_.WriteString(name, value);
-    view_.ValueWritten(key_, std::string(name), std::string(value));
-  }
-  void WriteInteger(std::string_view name, int32_t value) {
-    registry_.WriteInteger(name, value);
-    view_.ValueWritten(key_, std::string(name), std::to_string(value));
-  }
-  void WriteBool(std::string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
-  void CloseKey() { registry_.CloseKey(); }
-
- private:
-  InstallView& view_;
-  win::Registry registry_;
-  std::string key_;
-};
-
-void WriteProductKeys(const SetupConfig& c, InstallView& view) {
-  ReportedKeys registry(view);
-  // A key that cannot be opened or created ends the run with the reason of
-  // the open, before any of its values.
-  registry.Open(VendorKeyPath(c));
-  registry.WriteString("Site", c.Text(field::kWebSite));
-  registry.WriteString("Author", c.Text(field::kAuthorName));
-  registry.CloseKey();
-
-  registry.Open(ProductKeyPath(c));
-  registry.WriteBool(product_value::kInstalled, true);
-  registry.WriteString(product_value::kVersion, c.Text(field::kVersionText));
-  registry.WriteString(product_value::kFolder, c.InstallFolder());
-  registry.WriteString(product_value::kDate, c.Text(field::kInstallDate));
-  registry.CloseKey();
-
-  registry.Open(UninstallKeyPath(c));
-  registry.WriteString("DisplayName", c.ProductName());
-  // Quoted, so that a folder with blanks ("C:\Program Files\...") cannot
-  // make the system run a different program.
-  const std::string uninstaller = "\"" + c.InstallFolder() + kUninstallerRelPath + "\"";
-  registry.WriteString("UninstallString", uninstaller);
-  // What the system's list of installed programs and deployment tools read.
-  registry.WriteString("QuietUninstallString", uninstaller + " /S");
-  registry.WriteString("DisplayVersion", c.Text(field::kVersionText));
-  const std::string author = c.Text(field::kAuthorName);
-  registry.WriteString("Publisher", author.empty() ? c.Text(field::kVendorName) : author);
-  registry.WriteString("InstallLocation", c.InstallFolder());
-  registry.WriteString("DisplayIcon", DisplayIconPath(c) + ",0");
-  registry.WriteInteger("EstimatedSize", EstimatedSizeKiB(c));
-  registry.WriteInteger("NoModify", 1);
-  registry.WriteInteger("NoRepair", 1);
-  if (const std::string site = c.Text(field::kWebSite); !site.empty()) registry.WriteString("URLInfoAbout", site);
-  registry.CloseKey();
 }
 
 // Each extra value is written from its own root into its own key, which is
 // closed after it; a value that fails is dropped.
-void WriteExtraValues(const SetupConfig& c, InstallView& view) {
-  const int count = EntriesInUse(c.RegValueCount());
-  for (int i = 0; i < count; ++i) {
-    const SetupRegValueEntry e = c.RegValue(i);
-    const HKEY root = e.useCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    const std::string key = RootName(root) + (e.keyPath.starts_with('\\') ? "" : "\\") + e.keyPath;
-    const bool named = e.kind <= 2;
-    const std::string name = named ? e.valueName : "";
-    try {
-      win::Registry registry(root, kRegistryAccess);
-      if (const LSTATUS status = registry.OpenKey(e.keyPath, true); status != ERROR_SUCCESS) {
-        view.ValueFailed(key, name, win::SystemMessage(static_cast<DWORD>(status)));
-        continue;
-      }
-      std::string data;
-      switch (e.kind) {
-        case 0:
-          registry.WriteBool(e.valueName, e.boolValue != 0);
-          data = e.boolValue != 0 ? "1" : "0";
-          break;
-        case 1:
-          registry.WriteString(e.valueName, e.stringValue);
-          data = e.stringValue;
-          break;
-        case 2:
-          registry.WriteInteger(e.valueName, e.intValue);
-          data = std::to_string(e.intValue);
-          break;
-        default: break;  // the key alone
-      }
-      view.ValueWritten(key, name, data);
-    } catch (const std::exception& error) {
-      view.ValueFailed(key, name, win::ErrorText(error));
+void WriteExtraValue(const RegistryKey& key, InstallView& view) {
+  const std::string text = KeyText(key);
+  const std::string name = key.values.empty() ? "" : key.values.front().name;
+  try {
+    win::Registry registry(Root(key.root), kRegistryAccess);
+    if (const LSTATUS status = registry.OpenKey(key.path, true); status != ERROR_SUCCESS) {
+      view.ValueFailed(text, name, win::SystemMessage(static_cast<DWORD>(status)));
+      return;
     }
+    for (const RegistryValue& value : key.values) WriteValue(registry, value);
+    view.ValueWritten(text, name, key.values.empty() ? "" : key.values.front().DataText());
+  } catch (const std::exception& error) {
+    view.ValueFailed(text, name, win::ErrorText(error));
   }
 }
 
-void CreateShortcuts(const SetupConfig& c, InstallView& view) {
-  const std::string folder = c.InstallFolder();
-  const std::string group = c.ProductName();
-  const int files = EntriesInUse(c.FileCount());
-  const int count = EntriesInUse(c.ShortcutCount());
-  for (int i = 0; i < count; ++i) {
-    const SetupShortcutEntry s = c.Shortcut(i);
-    if (s.fileIndex < 0 || s.fileIndex >= files) continue;  // only in a damaged package
-    const std::string target = folder + c.File(s.fileIndex).relPath;
-    if (s.place != 0) view.ShortcutWritten(CreateProgramsShortcut(group, target, s.caption, s.arguments), target);
-    if (s.place != 1) view.ShortcutWritten(CreateDesktopShortcut(target, s.caption, s.arguments), target);
-  }
-  const std::string uninstaller = folder + kUninstallerRelPath;
-  view.ShortcutWritten(CreateProgramsShortcut(group, uninstaller, UninstallShortcutCaption(group), ""), uninstaller);
+void WriteRegistry(const Installation& in, InstallView& view) {
+  for (const RegistryKey* key : {&in.vendorKey, &in.productKey, &in.uninstallEntry}) WriteProductKey(*key, view);
+  for (const RegistryKey& key : in.extraValues) WriteExtraValue(key, view);
 }
 
-}  // namespace
+void CreateShortcuts(const Installation& in, InstallView& view) {
+  for (const Shortcut& s : in.shortcuts) {
+    if (s.inGroup) view.ShortcutWritten(CreateProgramsShortcut(in.group, s.target, s.caption, s.arguments), s.target);
+    if (s.onDesktop) view.ShortcutWritten(CreateDesktopShortcut(s.target, s.caption, s.arguments), s.target);
+  }
+}
 
-void InstallFiles(const InstallInputs& in, InstallView& view) {
-  const int count = EntriesInUse(in.config.FileCount());
+void WriteFiles(const Installation& in, std::span<const uint8_t> payload, InstallView& view) {
+  const int count = static_cast<int>(in.files.size());
   for (int i = 0; i < count; ++i) {
-    if (InstallFile(in, in.config.File(i), view)) view.SetProgress(i * 100 / count);
+    if (InstallFile(in.files[i], payload, view)) view.SetProgress(i * 100 / count);
   }
   view.FilesDone();
 }
 
+Installation Describe(const InstallInputs& in) { return DescribeInstallation(in.config, in.config.InstallFolder()); }
+
+}  // namespace
+
+void InstallFiles(const InstallInputs& in, InstallView& view) { WriteFiles(Describe(in), in.payload, view); }
+
 void InstallProduct(const InstallInputs& in, InstallView& view) {
+  const Installation installation = Describe(in);
   view.SetWorkText("正在复制文件...");
-  InstallFiles(in, view);
-  const std::string record = in.config.InstallFolder() + "\\" + kInstalledRecordName;
-  win::WriteWholeFile(win::WideFromGbk(record), in.framedRecord);
-  view.FileWritten(record);
+  WriteFiles(installation, in.payload, view);
+  win::WriteWholeFile(win::WideFromGbk(installation.recordFile), in.framedRecord);
+  view.FileWritten(installation.recordFile);
 
   view.SetWorkText("正在注册相关信息...");
   view.HideFileName();
-  WriteProductKeys(in.config, view);
-  WriteExtraValues(in.config, view);
+  WriteRegistry(installation, view);
 
   view.SetWorkText("正在创建快捷方式...");
-  CreateShortcuts(in.config, view);
+  CreateShortcuts(installation, view);
 }
 
 }  // namespace setup

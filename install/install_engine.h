@@ -55,16 +55,20 @@ struct InstallInputs {
 // The first line of the file-error notice; the target path follows it.
 inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n";
 
-// Runs the whole installation: the files, "G_ls.cx", the keys of
-// package/product_keys.h, the extra values and the shortcuts. Errors it does
-// not handle itself (writing "G_ls.cx", the product's own registry keys and
+// Runs the whole installation, item by item as DescribeInstallation
+// (config, its InstallFolder) gives it (package/installation.h): the files,
+// "G_ls.cx", the product's keys, the extra values and the shortcuts. A file
+// whose RelPath leaves the install folder (a damaged package the user chose
+// to install) is reported as a file not written, with its notice, and
+// nothing of it is made. Errors it does not handle itself (writing "G_ls.cx", the product's own registry keys and
 // values, the shell-link object, the Programs-menu group) end the run and
 // leave it as setup::Error; a key that cannot be opened is reported with
 // the system's reason.
 void InstallProduct(const InstallInputs& in, InstallView& view);
 
-// The file phase of InstallProduct alone: every file entry into the install
-// folder, in table order, with the file name and the progress on the view.
+// The file phase of InstallProduct alone: every file of the description
+// into the install folder, in table order, with the file name and the
+// progress on the view.
 // A file that cannot be written is reported on the view and the run goes on.
 void InstallFiles(const InstallInputs& in, InstallView& view);
 

@@ -23,8 +23,5 @@ uint32_t SizeField(std::span<const uint8_t> framed);
 // A buffer of `wanted` bytes and `spare` beyond; throws setup::Error when
 // there is no memory for it.
 ByteBuffer Allocate(uint32_t wanted, size_t spare);
-// The first `wanted` bytes that the zlib stream `body` inflates to, as
-// InflateFramed describes.
-ByteBuffer Inflate(std::span<const uint8_t> body, uint32_t wanted);
 
 }  // namespace setup::framing

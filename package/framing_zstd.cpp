@@ -87,7 +87,7 @@ bool HoldsZstdFrame(std::span<const uint8_t> framed) {
 ByteBuffer DecodeFramed(std::span<const uint8_t> framed) {
   const uint32_t wanted = framing::SizeField(framed);
   const auto body = framed.subspan(kSizeField);
-  return IsZstdFrame(body) ? DecodeZstd(body, wanted) : framing::Inflate(body, wanted);
+  return IsZstdFrame(body) ? DecodeZstd(body, wanted) : InflateFramed(framed);
 }
 
 }  // namespace setup

@@ -13,7 +13,7 @@
 #include "base/error.h"
 #include "package/checksum.h"
 #include "package/framing.h"
-#include "package/framing_parts.h"
+#include "package/record.h"
 
 namespace setup {
 namespace {
@@ -65,7 +65,7 @@ PackageResources BuildPackage(SetupConfig config, const std::vector<std::vector<
 }
 
 PackageResources FramePackage(const SetupConfig& config, std::span<const uint8_t> payload) {
-  return {DeflateFramed(config.bytes()), DeflateFramed(payload)};
+  return {FrameRecord(config), DeflateFramed(payload)};
 }
 
 // Declared in framing.h; defined here with the building, so that the
@@ -73,12 +73,10 @@ PackageResources FramePackage(const SetupConfig& config, std::span<const uint8_t
 std::vector<uint8_t> DeflateFramed(std::span<const uint8_t> data) {
   if (data.size() > std::numeric_limits<uint32_t>::max()) throw Error("A package block holds at most 4 GiB");
   uLongf bound = compressBound(static_cast<uLong>(data.size()));
-  std::vector<uint8_t> out(framing::kSizeField + bound);
-  WriteInt32LE(out, 0, static_cast<int32_t>(static_cast<uint32_t>(data.size())));
-  const int rc = compress2(out.data() + framing::kSizeField, &bound, data.data(), static_cast<uLong>(data.size()), 9);
+  std::vector<uint8_t> body(bound);
+  const int rc = compress2(body.data(), &bound, data.data(), static_cast<uLong>(data.size()), 9);
   if (rc != Z_OK) throw Error("Compression failed (zlib error " + std::to_string(rc) + ")");
-  out.resize(framing::kSizeField + bound);
-  return out;
+  return FrameBody(data.size(), std::span(body).first(bound));
 }
 
 }  // namespace setup

@@ -1,7 +1,6 @@
 #include "package/package_source_win.h"
 
-#include <algorithm>
-
+#include "package/record.h"
 #include "package/resource_names.h"
 #include "win/files.h"
 #include "win/resources.h"
@@ -34,8 +33,7 @@ void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& confi
     // is what was written, whatever happens to the folder meanwhile.
     const win::UniqueFile file = win::CreateFileHolding(temp, framed, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
     if (betweenWriteAndRead) betweenWriteAndRead(temp);
-    const ByteBuffer record = InflateFramed(win::ReadWholeFile(file.get(), temp));
-    std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
+    config = ReadRecord(win::ReadWholeFile(file.get(), temp)).config;
   }
   DeleteFileW(temp.c_str());  // a failure is not reported
 }

@@ -35,10 +35,10 @@ std::span<const uint8_t> FramedRecord(const PackageSource& source);
 // handle, and others may only read it meanwhile: nobody can swap the record
 // under the installer. The errors are those of a missing resource, of
 // replacing the file (win::CreateFileHolding: an old "tmp.cx" that cannot
-// be deleted, a file that cannot be created or written) and of inflating
-// the record (up to 207160 bytes are taken; a shorter record fills only the
-// start of `config`). The file stays behind only when reading it back
-// fails. `betweenWriteAndRead`, when given, runs with the file's path after
+// be deleted, a file that cannot be created or written) and of reading the
+// record (ReadRecord, package/record.h: a shorter record fills only the
+// start of `config`, the rest zero). The file stays behind only when
+// reading it back fails. `betweenWriteAndRead`, when given, runs with the file's path after
 // the bytes are written and before they are read back (tests).
 void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& config,
                                  const std::function<void(const std::wstring&)>& betweenWriteAndRead = {});

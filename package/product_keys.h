@@ -20,6 +20,12 @@ inline std::string UninstallKeyPath(const SetupConfig& c) {
   return "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + c.ProductName();
 }
 
+// The values of the vendor key: the maker's, shared by its products.
+namespace vendor_value {
+inline constexpr char kSite[] = "Site";      // WebSite
+inline constexpr char kAuthor[] = "Author";  // AuthorName
+}  // namespace vendor_value
+
 // The values of the product key.
 namespace product_value {
 inline constexpr char kInstalled[] = "Setup";  // REG_DWORD, 1 once installed

@@ -1,5 +1,7 @@
 #include "package/record_check.h"
 
+#include "package/installation.h"
+
 namespace setup {
 namespace {
 
@@ -22,6 +24,13 @@ std::vector<std::string> FindRecordProblems(const SetupConfig& config, uint64_t 
   CheckCount("ShortcutCount", config.ShortcutCount(), problems);
   CheckCount("RegValueCount", config.RegValueCount(), problems);
 
+  for (const auto& [name, f] : {std::pair{"VendorName", field::kVendorName}, std::pair{"FolderName", field::kFolderName},
+                                 std::pair{"ProductName", field::kProductName}}) {
+    if (!IsKeyName(config.Text(f))) {
+      problems.push_back(std::string(name) + " does not name one registry key: it is blank or holds a backslash");
+    }
+  }
+
   const int files = EntriesInUse(config.FileCount());
   for (int i = 0; i < files; ++i) {
     const SetupFileEntry e = config.File(i);
@@ -29,6 +38,10 @@ std::vector<std::string> FindRecordProblems(const SetupConfig& config, uint64_t 
       problems.push_back("Files[" + std::to_string(i) + "] (Offset " + std::to_string(e.offset) + ", Size " +
                          std::to_string(e.size) + ") lies outside the payload of " +
                          std::to_string(payloadSize) + " bytes");
+    }
+    // A wildcard entry makes nothing, wherever it would lie.
+    if (!IsPatternEntry(e.relPath) && !StaysInFolder(e.relPath)) {
+      problems.push_back("Files[" + std::to_string(i) + "].RelPath leaves the install folder");
     }
   }
   const int shortcuts = EntriesInUse(config.ShortcutCount());

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if scripts/kernel-runs-i386.sh; then build=win32; else build=win64; fi
 installer=$PWD/build/$build/examples/demo/demo-setup.exe
-driver=$PWD/build/$build/tests/e2e/uidriver.exe
+driver=$PWD/build/$build/tests/support/uidriver.exe
 echo "demo: the $([ $build = win32 ] && echo i686 || echo x86_64) demo installer: $installer"
 prefix=$PWD/build/demo/prefix
 shots=$PWD/build/demo/screenshots

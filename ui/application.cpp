@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "win/files.h"
 #include "win/system_error.h"
 #include "win/text.h"
 #include "win/window_binding.h"
+#include "win/window_class.h"
 
 namespace ui {
 namespace {
@@ -67,22 +67,13 @@ Application::~Application() {
   com_.reset();
 }
 
-void Application::Initialize() {
+void Application::Initialize(HICON icon) {
   if (!com_) com_.emplace();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   if (window_) return;
 
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SETUP));
-  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = kWindowClass;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!win::RegisterWindowClass(kWindowClass, WindowProc, 0, icon ? icon : LoadIconW(nullptr, IDI_APPLICATION))) {
     win::ThrowSystemError("cannot register the application window class");
   }
   // Zero size at the centre of the screen: it exists, carries the taskbar
@@ -90,7 +81,7 @@ void Application::Initialize() {
   HWND hwnd = CreateWindowExW(0, kWindowClass, title_.c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                              nullptr, nullptr, instance, this);
+                              nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd) win::ThrowSystemError("cannot create the application window");
   window_.reset(hwnd);
 }

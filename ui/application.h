@@ -47,9 +47,10 @@ class Application {
   ~Application();
 
   // COM for this thread (single-threaded apartment), the common controls,
-  // and the hidden window. Throws setup::Error when the window cannot be
-  // made.
-  void Initialize();
+  // and the hidden window, with `icon` on its taskbar button (null: the
+  // system's application icon; the first application of the process sets
+  // it). Throws setup::Error when the window cannot be made.
+  void Initialize(HICON icon = nullptr);
 
   // The hidden top-level window that owns the main window.
   HWND Handle() const { return window_.get(); }

@@ -3,13 +3,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <set>
 #include <stdexcept>
 
 #include "win/handles.h"
 #include "win/system_error.h"
 #include "win/text.h"
 #include "win/window_binding.h"
+#include "win/window_class.h"
 
 namespace ui {
 namespace {
@@ -98,19 +98,9 @@ Control::~Control() {
 }
 
 void Control::RegisterOwnClass(const wchar_t* name, UINT classStyle) {
-  static std::set<std::wstring> registered;
-  if (registered.contains(name)) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = classStyle;
-  wc.lpfnWndProc = OwnClassProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = name;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!win::RegisterWindowClass(name, OwnClassProc, classStyle)) {
     win::ThrowSystemError("cannot register a window class");
   }
-  registered.insert(name);
 }
 
 void Control::CreateHandle(Control* parent, const CreateParams& p) {

@@ -10,7 +10,6 @@ namespace ui {
 
 namespace color {
 inline constexpr COLORREF kGray = RGB(128, 128, 128);
-inline constexpr COLORREF kHeaderBlue = RGB(133, 155, 222);
 inline constexpr COLORREF kWhite = RGB(255, 255, 255);
 inline constexpr COLORREF kBlack = RGB(0, 0, 0);
 inline constexpr COLORREF kBlue = RGB(0, 0, 255);

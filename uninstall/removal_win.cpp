@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "package/product_keys.h"
 #include "shell/path_text.h"
 #include "win/files.h"
 #include "win/handles.h"
@@ -15,6 +16,9 @@ namespace setup {
 namespace {
 
 using Kind = RemovalStep::Kind;
+
+// The values every product of the vendor writes into the vendor key.
+constexpr const char* kVendorValues[] = {vendor_value::kSite, vendor_value::kAuthor};
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
@@ -168,8 +172,10 @@ class Removal {
     if (status != ERROR_SUCCESS) return Failed(step);
     const win::Registry::Contents contents = registry.ReadContents();
     const auto ours = [](const std::string& name) {
-      return CompareStringOrdinal(win::WideFromGbk(name).c_str(), -1, L"Site", -1, TRUE) == CSTR_EQUAL ||
-             CompareStringOrdinal(win::WideFromGbk(name).c_str(), -1, L"Author", -1, TRUE) == CSTR_EQUAL;
+      return std::any_of(std::begin(kVendorValues), std::end(kVendorValues), [&](const char* vendorValue) {
+        return CompareStringOrdinal(win::WideFromGbk(name).c_str(), -1, win::WideFromGbk(vendorValue).c_str(), -1,
+                                    TRUE) == CSTR_EQUAL;
+      });
     };
     // Something else in it is another product's of the vendor: it stays.
     if (contents.subkeys != 0 || !std::all_of(contents.valueNames.begin(), contents.valueNames.end(), ours)) return;

@@ -9,16 +9,17 @@
 
 namespace {
 
+using setup::skin::ButtonPlace;
+using setup::skin::TextFont;
 using ui::color::kBlack;
 using ui::color::kGray;
-using ui::color::kWhite;
 namespace id = uninstall_ctl;
 
-// The wizard's look: "微软雅黑" 9 pt on the pages, the header and the buttons.
-ui::Font YaHei(COLORREF color) { return ui::Font{}.Face(L"微软雅黑").Height(12).Color(color); }
-
-constexpr int kClientWidth = 537;
-constexpr int kClientHeight = 297;
+constexpr setup::TSkinnedForm::FrameIds kFrameIds{.rule = id::kBevel,
+                                                  .pageCtl = id::kPageCtl,
+                                                  .header = id::kHeader,
+                                                  .title = id::kTitleLb,
+                                                  .subtitle = id::kSubtitleLb};
 
 enum Page { kConfirm, kProgress, kDone };
 
@@ -55,9 +56,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 }  // namespace
 
 TUninstallForm::TUninstallForm(ui::Application& app, const setup::InstalledProduct& product)
-    : app_(app), product_(product) {
+    : TSkinnedForm(app, L"TUninstallForm", "卸载" + product.record.ProductName(), kFrameIds), product_(product) {
   const std::string name = product.record.ProductName();
-  CreateForm(app.Owner(), L"TUninstallForm", "卸载" + name, kClientWidth, kClientHeight);
   CreateControls();
   Work = [this](setup::RemovalView& view) { return setup::UninstallProduct(product_, view); };
   OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
@@ -67,24 +67,19 @@ TUninstallForm::TUninstallForm(ui::Application& app, const setup::InstalledProdu
   app.SetTitle("卸载" + name);
   ShowHeader("卸载" + name, "本程序将从您的计算机中删除" + name + "及其所有组件");
   FolderLb.SetText(product.installFolder);
-  shadow_ = setup::DecorateMainWindow(app.Handle(), Handle());
+  Decorate();
 }
 
-TUninstallForm::~TUninstallForm() {
-  shadow_.reset();  // gives the window its own message handling back first
-  DestroyHandle();
-}
+TUninstallForm::~TUninstallForm() { DestroyFrame(); }
 
 void TUninstallForm::CreateControls() {
-  Bevel.Create(*this, id::kBevel, {133, 244, 379, 2});
-
-  PageCtl.Create(*this, id::kPageCtl, {1, 60, 526, 181});
-  PageCtl.AddPage(ConfirmSheet, id::kConfirmSheet, "确认卸载", YaHei(kGray));
-  PageCtl.AddPage(ProgressSheet, id::kProgressSheet, "正在卸载", YaHei(kGray));
-  PageCtl.AddPage(DoneSheet, id::kDoneSheet, "卸载完毕", YaHei(kGray));
+  CreateRuleAndPageArea();
+  AddPage(ConfirmSheet, id::kConfirmSheet, "确认卸载", kGray);
+  AddPage(ProgressSheet, id::kProgressSheet, "正在卸载", kGray);
+  AddPage(DoneSheet, id::kDoneSheet, "卸载完毕", kGray);
 
   FolderCaptionLb.Create(ConfirmSheet, id::kFolderCaptionLb, {136, 48, 72, 17}, "安装文件夹：");
-  FolderLb.SetFont(YaHei(kBlack));
+  FolderLb.SetFont(TextFont(kBlack));
   FolderLb.Create(ConfirmSheet, id::kFolderLb, {136, 72, 360, 17}, "", true);
   HintLb.Create(ConfirmSheet, id::kHintLb, {136, 128, 240, 17}, "单击“卸载”开始卸载，单击“取消”退出。");
 
@@ -94,28 +89,17 @@ void TUninstallForm::CreateControls() {
 
   DoneImage.Create(DoneSheet, id::kDoneImage, {136, 81, 57, 56});
   DoneImage.SetBitmap(ui::LoadBitmapResource(IDB_FINISHED));
-  ResultLb.SetFont(YaHei(kBlack));
+  ResultLb.SetFont(TextFont(kBlack));
   ResultLb.Create(DoneSheet, id::kResultLb, {200, 84, 300, 17}, "", true);
-  StaysMemo.SetFont(YaHei(kBlack));
+  StaysMemo.SetFont(TextFont(kBlack));
   StaysMemo.Create(DoneSheet, id::kStaysMemo, {136, 56, 374, 112}, "");
   StaysMemo.Hide();
 
-  UninstallBt.SetFont(YaHei(kBlack));
-  UninstallBt.Create(*this, id::kUninstallBt, {320, 250, 89, 30}, "卸载");
-  CancelBt.SetFont(YaHei(kBlack));
-  CancelBt.Create(*this, id::kCancelBt, {424, 250, 91, 30}, "取消");
+  CreateButton(UninstallBt, id::kUninstallBt, ButtonPlace::kNext, "卸载");
+  CreateButton(CancelBt, id::kCancelBt, ButtonPlace::kCancel, "取消");
 
   // Last, so it lies above the top rows of the page control.
-  Header.Create(*this, id::kHeader, {0, 0, 537, 81}, ui::color::kHeaderBlue);
-  TitleLb.SetFont(YaHei(kWhite).Bold());
-  TitleLb.Create(Header, id::kTitleLb, {16, 16, 0, 0}, "");
-  SubtitleLb.SetFont(YaHei(kWhite));
-  SubtitleLb.Create(Header, id::kSubtitleLb, {16, 49, 0, 0}, "");
-}
-
-void TUninstallForm::ShowHeader(const std::string& title, const std::string& subtitle) {
-  TitleLb.SetText(title);
-  SubtitleLb.SetText(subtitle);
+  CreateHeader("", "");
 }
 
 void TUninstallForm::UninstallBtClick() {

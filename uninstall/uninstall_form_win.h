@@ -1,16 +1,15 @@
 #pragma once
-// TUninstallForm: the uninstaller's one window, in the wizard's skin (the
-// blue header, the rounded outline, the drop shadow). Three pages: confirm
+// TUninstallForm: the uninstaller's one window, built from the wizard's skin
+// (the frame: header, page area, rule, button row, outline and shadow;
+// decor/skin_win.h). Three pages: confirm
 // (Uninstall, Cancel), progress (the item being removed and a bar) and
 // finished (what stays, if anything; Finish).
 //
 // The object holds the product's record: create it on the heap.
 #include <functional>
-#include <memory>
 
-#include "decor/ufrmShadowFrame.h"
+#include "decor/skin_win.h"
 #include "ui/application.h"
-#include "ui/form.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
 #include "ui/picture.h"
@@ -18,7 +17,7 @@
 #include "ui/standard_controls.h"
 #include "uninstall/uninstall_run_win.h"
 
-class TUninstallForm : public ui::Form {
+class TUninstallForm : public setup::TSkinnedForm {
  public:
   // Builds the window, hidden, on the confirm page, with the product's
   // texts, its shadow and outline. `app` is initialised, owns the window
@@ -35,8 +34,7 @@ class TUninstallForm : public ui::Form {
   std::function<setup::RemovalResult(setup::RemovalView&)> Work;
 
   // ---- controls, in creation order (later ones lie above) -------------
-  ui::Bevel Bevel;
-  ui::PageControl PageCtl;
+  // First the frame's Rule and PageCtl.
   ui::Page ConfirmSheet, ProgressSheet, DoneSheet;
   ui::Label FolderCaptionLb, FolderLb, HintLb;  // confirm
   ui::Label WorkLb, ItemLb;                     // progress
@@ -45,8 +43,7 @@ class TUninstallForm : public ui::Form {
   ui::Label ResultLb;
   ui::Memo StaysMemo;
   ui::SkinButton UninstallBt, CancelBt;
-  ui::Panel Header;
-  ui::Label TitleLb, SubtitleLb;
+  // Last the frame's Header, with TitleLb and SubtitleLb.
 
   // ---- handlers -------------------------------------------------------
   void UninstallBtClick();
@@ -55,12 +52,9 @@ class TUninstallForm : public ui::Form {
 
  private:
   void CreateControls();
-  void ShowHeader(const std::string& title, const std::string& subtitle);
   void ShowResult(const setup::RemovalResult& result);
 
-  ui::Application& app_;
   const setup::InstalledProduct& product_;
   setup::ExitStatus exitStatus_ = setup::kCancelled;
   bool working_ = false;
-  std::unique_ptr<setup::TFormShadow> shadow_;
 };

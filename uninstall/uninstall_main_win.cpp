@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "decor/skin_win.h"
 #include "ui/application.h"
 #include "uninstall/self_removal_win.h"
 #include "uninstall/uninstall_form_win.h"
@@ -11,9 +12,6 @@
 
 namespace setup {
 namespace {
-
-// Every notice of the uninstaller carries the wizard's caption.
-constexpr char kCaption[] = " TAVRO";
 
 bool IsSilentSwitch(const std::wstring& arg) {
   return CompareStringOrdinal(arg.c_str(), -1, L"/S", -1, TRUE) == CSTR_EQUAL;
@@ -32,9 +30,9 @@ int RunSilently(const ProductLookup& lookup) {
 int RunWithWindow(const ProductLookup& lookup) {
   ui::Application app;
   // Nothing was removed when the window cannot even be shown.
-  if (!app.Guard([&] { app.Initialize(); })) return kCancelled;
+  if (!app.Guard([&] { app.Initialize(skin::WindowIcon()); })) return kCancelled;
   if (!lookup.product) {
-    app.MessageBox(lookup.problem, kCaption, MB_OK | MB_ICONERROR);
+    skin::Ask(app, lookup.problem, MB_OK | MB_ICONERROR);
     return kNoRecord;
   }
   std::unique_ptr<TUninstallForm> form;

@@ -1,8 +1,9 @@
 #pragma once
-// What the uninstaller removes, and in which order, worked out from the
-// record that the installation left in the install folder ("G_ls.cx") and
-// the folders the installation used. Pure logic on bytes: the Windows side
-// (removal_win.h) carries the steps out.
+// What the uninstaller removes, and in which order: the reverse of what the
+// installation of the record it left in the install folder ("G_ls.cx")
+// made there (package/installation.h) and in the shell folders it used.
+// Pure logic on bytes: the Windows side (removal_win.h) carries the steps
+// out.
 //
 // Paths and key paths are GBK, as in the record. A key path begins with a
 // backslash and is taken from its root (win::Registry).
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "package/installation.h"
 #include "package/setup_config.h"
 
 namespace setup {
@@ -21,19 +23,15 @@ enum class RecordReading {
   kDamaged,  // not a framed record, or one whose tables or names do not hold together
 };
 
-// Inflates the framed bytes of "G_ls.cx" into `config` (up to 207160
-// bytes; a shorter record fills only the start, as the wizard takes it) and
-// checks it: the counts and the shortcuts' file indices as the wizard
-// checks them (the payload is not here, so only a negative Offset or Size
-// is a file entry's fault), and the names that make the product's registry
-// keys (VendorName, FolderName, ProductName), which must each name one key:
-// a blank name, or one holding a backslash, would make the product key or
-// the uninstall entry a key that is not the product's own (all of
-// "...\Uninstall", say). A declared inflated size beyond the record is
-// never allocated.
+// Reads the framed bytes of "G_ls.cx" into `config` as every reader of a
+// record does (ReadRecord, package/record.h) and judges it as start-up
+// judges a package (FindRecordProblems, package/record_check.h): the
+// counts, the shortcuts' file indices, the RelPaths that must stay in the
+// install folder, the names that must each be one registry key (a blank
+// ProductName would make the uninstall entry all of "...\Uninstall"). The
+// payload is not here, so only a negative Offset or Size is a file entry's
+// fault. `config` is unchanged when the bytes are no record.
 RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config);
-
-enum class RegistryRoot { kLocalMachine, kCurrentUser };
 
 struct RemovalStep {
   enum class Kind {
@@ -69,19 +67,18 @@ struct UninstallPlan {
   std::vector<std::string> outside;
 };
 
-// The steps, in order:
-//  1. the shortcuts: for each shortcut entry in use, the desktop file for
-//     Place 0 and every value but 1, the group file for every Place but 0;
-//     the uninstall shortcut "卸载" + ProductName; then the group folder
-//     when empty. A caption or group name that is not one plain file name
-//     (a path separator, a drive colon, "." or "..") is left alone;
-//  2. every packed file at install folder + RelPath (wildcard entries,
-//     which were never written, are skipped), then "G_ls.cx", then every
-//     folder the RelPaths made, deepest first, when empty;
+// The steps, in order, from DescribeInstallation(record, install folder):
+//  1. the shortcuts, in the description's order, each one's desktop file
+//     before its group file (the uninstall shortcut last), then the group
+//     folder when empty. A caption or group name that is not one plain file
+//     name (IsPlainName) is left alone;
+//  2. every file written (wildcard entries were not; one outside the
+//     install folder is only named in `outside`), then "G_ls.cx", then
+//     every folder the files made, deepest first, when empty;
 //  3. the uninstall entry and the product key, each with everything below
-//     it; each extra value the installation wrote (Kind 0, 1, 2) in its key
-//     and root (the keys stay: those below the product key went with it);
-//     last the vendor key, once nothing of this product is left in it.
+//     it; each extra value the installation wrote in its key and root (the
+//     keys stay: those below the product key went with it); last the
+//     vendor key, once nothing of this product is left in it.
 UninstallPlan PlanUninstall(const SetupConfig& record, const InstalledFolders& folders);
 
 }  // namespace setup

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "install/process_kill.h"
-#include "package/installed_files.h"
+#include "package/installation.h"
 #include "shell/shortcuts_win.h"
 #include "uninstall/self_removal_win.h"
 #include "uninstall/uninstall_plan.h"

@@ -23,7 +23,7 @@ class CopyingPage : public setup::InstallView {
   void ShowFileName(const std::string& text) override;
   void HideFileName() override;
   void SetProgress(int position) override;
-  // The application's message box: caption " TAVRO", OK, information icon.
+  // The application's message box: the skin's caption, OK, information icon.
   void ReportFileError(const std::string& text) override;
   void FilesDone() override;
 

@@ -1,18 +1,19 @@
 #pragma once
-// TMainForm: the installer's one window. It holds every control of the
-// layout (main_form_layout.cpp), the state that start-up builds
-// (setup::StartUpState, wizard/startup.h), and the event handlers: the page
-// show handlers (main_form_pages.cpp) and the rest (main_form_handlers.cpp).
+// TMainForm: the installer's one window, built from the skin (the frame:
+// header, page area, rule, button row, outline and shadow). It holds every
+// control of the layout (main_form_layout.cpp), the state that start-up
+// builds (setup::StartUpState, wizard/startup.h), and the event handlers:
+// the page show handlers (main_form_pages.cpp) and the rest
+// (main_form_handlers.cpp).
 //
 // The object is large (it holds the whole record): create it on the heap.
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "decor/ufrmShadowFrame.h"
+#include "decor/skin_win.h"
 #include "package/package_source_win.h"
 #include "ui/application.h"
-#include "ui/form.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
 #include "ui/picture.h"
@@ -20,7 +21,7 @@
 #include "ui/standard_controls.h"
 #include "wizard/startup.h"
 
-class TMainForm : public ui::Form, public setup::StartUpState {
+class TMainForm : public setup::TSkinnedForm, public setup::StartUpState {
  public:
   // Builds the hidden window with all its controls, design texts and
   // pictures, and wires the handlers. `app` is initialised, owns the window
@@ -39,13 +40,16 @@ class TMainForm : public ui::Form, public setup::StartUpState {
   // The error that ended start-up, reported again on an attempt to install
   // (the error itself, so that its text keeps its encoding).
   std::exception_ptr StartUpError;
-  // The drop shadow that follows the window, attached at the end of start-up.
-  std::unique_ptr<setup::TFormShadow> Shadow;
 
   // ---- controls, in creation order (later ones lie above) -------------
-  ui::Label Label1;  // the maker's host name
-  ui::Bevel Bevel1;
-  ui::PageControl PageCtl;
+  // The skin's frame controls under their design names (PageCtl keeps its).
+  ui::Bevel& Bevel1 = Rule;
+  ui::Panel& Panel1 = Header;
+  ui::Label& Label8 = TitleLb;      // page title
+  ui::Label& Label12 = SubtitleLb;  // page subtitle
+  ui::Label& Label20 = PresenterLb;
+
+  ui::Label Label1;  // the maker's host name; then Bevel1 and PageCtl
   ui::Page Sheet0, Sheet1, Sheet2, Sheet3, Sheet4, Sheet5;
   // Page 0, welcome.
   ui::Label Label10, Label11, Label9, NameLb, VerLb, IntroLb, Label7;
@@ -72,9 +76,7 @@ class TMainForm : public ui::Form, public setup::StartUpState {
   ui::SkinButton suiButton1, suiButton2, suiButton3, suiButton4;
   // Hidden commands, clicked by code only.
   ui::Button Button1, Button2, BPing;
-  // The header and its texts.
-  ui::Panel Panel1;
-  ui::Label Label8, Label12, Label20;
+  // Then the header, Panel1, with Label8, Label12 and Label20.
 
   // ---- handlers -------------------------------------------------------
   // Start-up, from the installer's package (which must stay loaded while
@@ -101,8 +103,6 @@ class TMainForm : public ui::Form, public setup::StartUpState {
   void ShowFileErrorNotice(const std::string& text);
 
  private:
-  ui::Application& app_;
-
   void RunStartUp(const setup::PackageSource& package);
   void ValidateFolder();
   void InstallAndFinish();

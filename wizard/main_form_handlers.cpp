@@ -1,7 +1,7 @@
 // The main window's handlers other than the page show handlers: start-up,
 // navigation, the close request, and the hidden commands.
 #include "base/error.h"
-#include "decor/ufrmShadowFrame.h"
+#include "decor/skin_win.h"
 #include "install/install_engine.h"
 #include "install/process_kill.h"
 #include "package/package_source_win.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-// Every question and notice of the wizard carries this caption.
-constexpr char kCaption[] = " TAVRO";
+// Every question and notice of the wizard carries the skin's caption.
+using setup::skin::Ask;
 constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;       // 36
 constexpr UINT kNotice = MB_OK | MB_ICONEXCLAMATION;         // 48
 constexpr UINT kCancelQuestion = kQuestion | MB_DEFBUTTON2;  // 292
@@ -33,8 +33,6 @@ constexpr char kQuitConfirmation[] =
     "要继续安装，请单击“No”按钮；要退出安装，请单击“Yes”按钮。";
 
 constexpr COLORREF kLinkGray = RGB(128, 128, 128);
-
-int Ask(ui::Application& app, const char* text, UINT flags) { return app.MessageBox(text, kCaption, flags); }
 
 // Start-up as the window goes through it: the drive root in the hidden
 // label, the title, the two questions in message boxes.
@@ -93,7 +91,7 @@ void TMainForm::RunStartUp(const setup::PackageSource& package) {
   }
   PageCtl.SetActivePage(0);
   suiURLLabel1.SetLinkColor(kLinkGray);
-  Shadow = setup::DecorateMainWindow(app_.Handle(), Handle());
+  Decorate();
 }
 
 void TMainForm::FormDestroy() { SetupPayload.reset(); }

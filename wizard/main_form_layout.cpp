@@ -1,5 +1,6 @@
 // The main window's layout: every control at its designed place, size,
-// font, colour, visibility and text, created in the designed order.
+// font, colour, visibility and text, created in the designed order. The
+// frame's controls take their places, fonts and colours from the skin.
 #include <windows.h>
 
 #include "assets/resource_ids.h"
@@ -11,48 +12,41 @@
 
 namespace {
 
+using setup::skin::ButtonPlace;
+using setup::skin::TextFont;
 using ui::color::kBlack;
 using ui::color::kBlue;
 using ui::color::kGray;
-using ui::color::kWhite;
 
-// "微软雅黑" 9 pt: the font of the pages, the header and the skinned buttons.
-ui::Font YaHei(COLORREF color) { return ui::Font{}.Face(L"微软雅黑").Height(12).Color(color); }
-
-constexpr int kClientWidth = 537;
-constexpr int kClientHeight = 297;
+constexpr setup::TSkinnedForm::FrameIds kFrameIds{.rule = ctl::kBevel1,
+                                                  .pageCtl = ctl::kPageCtl,
+                                                  .header = ctl::kPanel1,
+                                                  .title = ctl::kLabel8,
+                                                  .subtitle = ctl::kLabel12,
+                                                  .presenter = ctl::kLabel20};
 
 }  // namespace
 
-TMainForm::TMainForm(ui::Application& app) : app_(app) {
-  CreateForm(app.Owner(), L"TMainForm", "MainForm", kClientWidth, kClientHeight);
+TMainForm::TMainForm(ui::Application& app) : TSkinnedForm(app, L"TMainForm", "MainForm", kFrameIds) {
   CreateControls();
   LoadPictures();
   WireEvents();
 }
 
-TMainForm::~TMainForm() {
-  Shadow.reset();  // gives the window its own message handling back first
-  DestroyHandle();
-}
+TMainForm::~TMainForm() { DestroyFrame(); }
 
 void TMainForm::CreateControls() {
   Label1.SetFont(ui::Font{}.Face(L"Gadugi").Height(16).Charset(ANSI_CHARSET).Color(kGray));
   Label1.Create(*this, ctl::kLabel1, {24, 236, 98, 19}, SiteHostName);
-  Bevel1.Create(*this, ctl::kBevel1, {133, 244, 379, 2});
-
-  PageCtl.Create(*this, ctl::kPageCtl, {1, 60, 526, 181});
+  CreateRuleAndPageArea();
   CreatePages();
 
-  suiButton1.SetFont(YaHei(kBlack).Charset(ANSI_CHARSET));
-  suiButton1.Create(*this, ctl::kSuiButton1, {216, 250, 91, 30}, "上一步");
+  // Next alone has the GB2312 character set.
+  CreateButton(suiButton1, ctl::kSuiButton1, ButtonPlace::kBack, "上一步", ANSI_CHARSET);
   suiButton1.Hide();
-  suiButton2.SetFont(YaHei(kBlack));
-  suiButton2.Create(*this, ctl::kSuiButton2, {320, 250, 89, 30}, "下一步");
-  suiButton3.SetFont(YaHei(kBlack).Charset(ANSI_CHARSET));
-  suiButton3.Create(*this, ctl::kSuiButton3, {424, 250, 91, 30}, "取消");
-  suiButton4.SetFont(YaHei(kBlack).Charset(ANSI_CHARSET));
-  suiButton4.Create(*this, ctl::kSuiButton4, {320, 250, 91, 30}, "同意");
+  CreateButton(suiButton2, ctl::kSuiButton2, ButtonPlace::kNext, "下一步");
+  CreateButton(suiButton3, ctl::kSuiButton3, ButtonPlace::kCancel, "取消", ANSI_CHARSET);
+  CreateButton(suiButton4, ctl::kSuiButton4, ButtonPlace::kOverNext, "同意", ANSI_CHARSET);
   suiButton4.Hide();
 
   // Never shown: clicked by code. They use the window's default font.
@@ -64,22 +58,16 @@ void TMainForm::CreateControls() {
   BPing.Hide();
 
   // Last, so it lies above the top rows of the page control.
-  Panel1.Create(*this, ctl::kPanel1, {0, 0, 537, 81}, ui::color::kHeaderBlue);
-  Label8.SetFont(YaHei(kWhite).Bold());
-  Label8.Create(Panel1, ctl::kLabel8, {16, 16, 0, 0}, "PageLb");
-  Label12.SetFont(YaHei(kWhite));
-  Label12.Create(Panel1, ctl::kLabel12, {16, 49, 0, 0}, "PageLb2");
-  Label20.SetFont(YaHei(kWhite).Bold());
-  Label20.Create(Panel1, ctl::kLabel20, {400, 16, 120, 17}, "澄宇软件科技荣誉出品");
+  CreateHeader("PageLb", "PageLb2");
 }
 
 void TMainForm::CreatePages() {
-  PageCtl.AddPage(Sheet0, ctl::kSheet0, "欢迎界面", YaHei(kGray));
-  PageCtl.AddPage(Sheet1, ctl::kSheet1, "许可协议", YaHei(kGray));
-  PageCtl.AddPage(Sheet2, ctl::kSheet2, "选择目录", YaHei(kBlack));
-  PageCtl.AddPage(Sheet3, ctl::kSheet3, "开始安装", YaHei(kGray));
-  PageCtl.AddPage(Sheet4, ctl::kSheet4, "复制文件", YaHei(kGray));
-  PageCtl.AddPage(Sheet5, ctl::kSheet5, "显示成功", YaHei(kGray));
+  AddPage(Sheet0, ctl::kSheet0, "欢迎界面", kGray);
+  AddPage(Sheet1, ctl::kSheet1, "许可协议", kGray);
+  AddPage(Sheet2, ctl::kSheet2, "选择目录", kBlack);
+  AddPage(Sheet3, ctl::kSheet3, "开始安装", kGray);
+  AddPage(Sheet4, ctl::kSheet4, "复制文件", kGray);
+  AddPage(Sheet5, ctl::kSheet5, "显示成功", kGray);
 
   // Page 0, welcome. The texts of NameLb, VerLb and IntroLb are replaced
   // before the page is first seen.
@@ -95,15 +83,15 @@ void TMainForm::CreatePages() {
   Image2.Create(Sheet1, ctl::kImage2, {208, 40, 217, 89});
   Label19.Create(Sheet1, ctl::kLabel19, {154, 152, 36, 17}, "请阅读");
   // Blue by design; start-up gives it the grey link colour.
-  suiURLLabel1.SetFont(YaHei(kBlue).Underline().Charset(ANSI_CHARSET));
+  suiURLLabel1.SetFont(TextFont(kBlue).Underline().Charset(ANSI_CHARSET));
   suiURLLabel1.Create(Sheet1, ctl::kSuiURLLabel1, {192, 152, 96, 17}, "“软件许可协议”");
   suiURLLabel1.SetUrl(setup::LicenseAddress(SiteBaseUrl));
   Label21.Create(Sheet1, ctl::kLabel21, {290, 152, 204, 17}, "如果您同意协议请按“同意”进行安装");
 
   // Page 2, choose folder.
-  Label16.SetFont(YaHei(kGray));
+  Label16.SetFont(TextFont(kGray));
   Label16.Create(Sheet2, ctl::kLabel16, {184, 86, 243, 17}, "如果有两个以上分区，建议安装到非系统分区:", true);
-  FolderEd.SetFont(YaHei(kGray));
+  FolderEd.SetFont(TextFont(kGray));
   FolderEd.Create(Sheet2, ctl::kFolderEd, {184, 108, 226, 23}, "");
   FolderEd.SetImeLanguage(MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
   suiImageButton1.Create(Sheet2, ctl::kSuiImageButton1, {410, 109, 39, 25}, "");

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "decor/skin_win.h"
 #include "ui/application.h"
 #include "wizard/main_form.h"
 
@@ -11,7 +12,7 @@ namespace setup {
 
 int WizardMain(HMODULE module) {
   ui::Application app;
-  if (!app.Guard([&] { app.Initialize(); })) return 1;
+  if (!app.Guard([&] { app.Initialize(skin::WindowIcon()); })) return 1;
   {
     // A window that cannot be built (a picture that does not load) is
     // reported, and ends the program: there is nothing to show.

@@ -11,9 +11,12 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "package/framing.h"
+#include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
@@ -26,13 +29,12 @@ namespace {
 
 using namespace testing_support;
 
-std::wstring DemoInstaller() { return WinPathFromUnix(win::Utf8FromWide(EnvVar(L"DEMO_SETUP"))); }
+std::wstring DemoInstaller() { return ProgramFromEnvironment(L"DEMO_SETUP"); }
 
 // The installer whose payload holds the bytes every file must have: the
 // demo installer itself unless REFERENCE_SETUP names another.
 std::wstring ReferenceInstaller() {
-  const std::wstring reference = EnvVar(L"REFERENCE_SETUP");
-  return reference.empty() ? DemoInstaller() : WinPathFromUnix(win::Utf8FromWide(reference));
+  return EnvVar(L"REFERENCE_SETUP").empty() ? DemoInstaller() : ProgramFromEnvironment(L"REFERENCE_SETUP");
 }
 
 std::vector<uint8_t> Resource(const std::string& image, const char* name) {
@@ -42,22 +44,9 @@ std::vector<uint8_t> Resource(const std::string& image, const char* name) {
   return *bytes;
 }
 
-std::wstring RegString(const std::wstring& key, const wchar_t* name) {
-  wchar_t text[1024] = {};
-  DWORD size = sizeof text;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) {
-    return L"<none>";
-  }
-  return text;
-}
-
-// Whether `key` exists under HKEY_LOCAL_MACHINE in the registry view `view`
-// (KEY_WOW64_64KEY or KEY_WOW64_32KEY), whatever this program's own is.
-bool KeyInView(const std::wstring& key, REGSAM view) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | view, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
+// A text of the demo's keys under HKEY_LOCAL_MACHINE.
+std::optional<std::wstring> RegString(const std::wstring& key, const wchar_t* name) {
+  return RegText(HKEY_LOCAL_MACHINE, key, name);
 }
 
 // Where each control of the window must be: parent, left, top, width and
@@ -176,9 +165,7 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
   const bool zstd = setup::HoldsZstdFrame(setupPack);
   EXPECT_EQ(zstd, EnvVar(L"PAYLOAD_COMPRESSION") == L"zstd");
   const std::string reference = ReadFileBytes(ReferenceInstaller());
-  setup::SetupConfig record;
-  const setup::ByteBuffer recordBytes = setup::InflateFramed(Resource(reference, "SETUPINI"));
-  std::copy_n(recordBytes.data(), setup::kConfigSize, record.bytes().begin());
+  const setup::SetupConfig record = setup::ReadRecord(Resource(reference, "SETUPINI")).config;
   const setup::ByteBuffer payload = setup::DecodeFramed(Resource(reference, "SETUPPACK"));
   ASSERT_EQ(record.FileCount(), 6);
 
@@ -190,7 +177,7 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
     EXPECT_EQ(ReadFileBytes(folder + win::WideFromGbk(e.relPath)), expected);
   }
   EXPECT_EQ(ReadFileBytes(folder + L"\\G_ls.cx"), std::string(setupIni.begin(), setupIni.end()));
-  EXPECT_EQ(GetFileAttributesW((run_.path() + L"\\tmp.cx").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(Exists(run_.path() + L"\\tmp.cx"));
 
   // The registry.
   EXPECT_EQ(RegString(L"Software\\Zentak", L"Site"), L"https://www.example.com/");
@@ -198,10 +185,7 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
   EXPECT_EQ(RegString(L"Software\\Zentak\\TAVRO-X", L"Version"), L"V18.5");
   EXPECT_EQ(RegString(L"Software\\Zentak\\TAVRO-X", L"Folder"), folder);
   EXPECT_EQ(RegString(L"Software\\Zentak\\TAVRO-X", L"Date"), L"20040201");
-  DWORD setupValue = 0, size = sizeof setupValue;
-  RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Zentak\\TAVRO-X", L"Setup", RRF_RT_REG_DWORD, nullptr, &setupValue,
-               &size);
-  EXPECT_EQ(setupValue, 1u);
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\Zentak\\TAVRO-X", L"Setup"), 1u);
   const std::wstring uninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
   EXPECT_EQ(RegString(uninstall, L"DisplayName"), L"TAVRO-X");
   EXPECT_EQ(RegString(uninstall, L"UninstallString"), L"\"" + folder + L"\\uninstall.exe\"");
@@ -227,7 +211,7 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
        k32BitInstaller},
   };
   for (const auto& v : views) {
-    EXPECT_EQ(KeyInView(v.key, v.view), v.present)
+    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, v.key, v.view), v.present)
         << win::Utf8FromWide(v.key) << (v.view == KEY_WOW64_64KEY ? " in the 64-bit view" : " in the 32-bit view");
   }
 

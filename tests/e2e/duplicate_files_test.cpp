@@ -8,7 +8,9 @@
 #include <iostream>
 
 #include "package/framing.h"
+#include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
@@ -26,10 +28,7 @@ setup::SetupConfig RecordOf(const std::string& image) {
   const auto framed = setup::FindRcdataResource(
       std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), "SETUPINI");
   if (!framed) throw std::runtime_error("no SETUPINI");
-  const setup::ByteBuffer bytes = setup::InflateFramed(*framed);
-  setup::SetupConfig record;
-  std::copy_n(bytes.data(), std::min(bytes.size(), setup::kConfigSize), record.bytes().begin());
-  return record;
+  return setup::ReadRecord(*framed).config;
 }
 
 TEST(DuplicateFiles, EveryCopyIsInstalledWhole) {
@@ -40,7 +39,7 @@ TEST(DuplicateFiles, EveryCopyIsInstalledWhole) {
   for (const auto& f : {desktop, programs}) CreateDirectoryW(f.c_str(), nullptr);
   MoveShellFolders(desktop, programs);
   const std::wstring installer = run.path() + L"\\duplicates-setup.exe";
-  const std::wstring packed = WinPathFromUnix(win::Utf8FromWide(EnvVar(L"DUPLICATES_SETUP")));
+  const std::wstring packed = ProgramFromEnvironment(L"DUPLICATES_SETUP");
   ASSERT_TRUE(CopyFileW(packed.c_str(), installer.c_str(), FALSE)) << win::Utf8FromWide(packed) << " is not packed";
 
   // What the product is made of (tests/e2e/duplicates/product.toml): the

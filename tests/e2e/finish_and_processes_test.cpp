@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/wizard_session.h"
-#include "tests/support/process_checks.h"
+#include "tests/support/probes.h"
+#include "tests/support/process.h"
 #include "tests/support/shell_checks.h"
+#include "tests/support/stand_in_browser.h"
+#include "tests/support/wizard_session.h"
 #include "win/handles.h"
 
 namespace testing_support {
@@ -72,8 +74,9 @@ class ProductProcesses {
       if (running_[i] && running_[i]->Running()) continue;
       running_[i].emplace(Process::Start(exes_[i]));
       const std::wstring name = exes_[i].substr(exes_[i].rfind(L'\\') + 1);
-      const DWORD pid = running_[i]->pid();
-      WaitUntil([&] { return ListedName(pid) == name; }, kStepTimeout, win::Utf8FromWide(name) + " to be listed");
+      if (WaitUntilListed(*running_[i], name) != name) {
+        throw setup::Error(win::Utf8FromWide(name) + " was not listed in time");
+      }
     }
   }
 
@@ -182,37 +185,10 @@ TEST_F(FinishTest, CloseRequestWhileInstallingEndsOnceTheEngineIsDone) {
   EXPECT_EQ(Names(target_), L"G_ls.cx|after.txt|locked.txt");
 }
 
-// The stand-in browser, registered for HTML files in the prefix; it records
-// each command line it is started with in a file beside itself.
-class RegisteredBrowser {
+// The stand-in browser, registered for HTML files in the prefix.
+class RegisteredBrowser : public StandInBrowser {
  public:
-  explicit RegisteredBrowser(const std::wstring& folder) : folder_(folder), exe_(folder + L"\\browser.exe") {
-    CreateDirectoryW(folder_.c_str(), nullptr);
-    if (!CopyFileW(ProgramFromEnvironment(L"URL_RECORDER").c_str(), exe_.c_str(), FALSE)) {
-      throw setup::Error("cannot copy the stand-in browser");
-    }
-    const std::wstring command = L"\"" + exe_ + L"\" -nohome \"%1\"";
-    RegSetKeyValueW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", nullptr, REG_SZ, command.c_str(),
-                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-  }
-  const std::wstring& exe() const { return exe_; }
-
-  // The command lines recorded so far.
-  std::vector<std::wstring> Records() const {
-    std::vector<std::wstring> records;
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW((folder_ + L"\\*.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return records;
-    do {
-      const std::string bytes = ReadFileBytes(folder_ + L"\\" + data.cFileName);
-      records.emplace_back(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return records;
-  }
-
- private:
-  std::wstring folder_, exe_;
+  explicit RegisteredBrowser(const std::wstring& folder) : StandInBrowser(folder) { Register(); }
 };
 
 // The network the run was given (scripts/wine-run.sh sets WINE_RUN_NETWORK):

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "tests/support/png_image.h"
+#include "tests/support/probes.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
@@ -25,22 +26,11 @@ constexpr DWORD kCancelledWithYes = 2;
 constexpr DWORD kClosedWithYes = 3;
 constexpr DWORD kFinishedCleared = 10;
 
-std::wstring FromEnvironment(const wchar_t* name) {
-  const std::wstring value = EnvVar(name);
-  if (value.empty()) throw setup::Error("environment variable " + win::Utf8FromWide(name) + " is not set");
-  return value[0] == L'/' ? WinPathFromUnix(win::Utf8FromWide(value)) : value;
-}
-
-std::wstring ArtifactDir() {
-  const std::wstring dir = EnvVar(L"ARTIFACT_DIR");
-  return dir.empty() ? L"." : dir;
-}
-
 // The stand-in, started fresh for each test.
 class HarnessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    standin_.emplace(Process::Start(FromEnvironment(L"UI_STANDIN")));
+    standin_.emplace(Process::Start(ProgramFromEnvironment(L"UI_STANDIN")));
     main_ = WaitForTopLevelWindow(standin_->pid(), kWizardWindowClass);
     WaitForPage(main_, 0);
   }
@@ -207,7 +197,7 @@ TEST_F(HarnessTest, ReadsTheWindowWhileItIsBusy) {
 }
 
 TEST_F(HarnessTest, ScreenshotShowsTheWindow) {
-  const std::wstring file = ArtifactDir() + L"\\standin.png";
+  const std::wstring file = ArtifactPath(L"standin.png");
   SaveProgramScreenshot(main_, file);
   const Image image = DecodePng(ReadFileBytes(file));
 
@@ -226,7 +216,7 @@ TEST_F(HarnessTest, ScreenshotShowsTheWindow) {
 }
 
 TEST_F(HarnessTest, WalkFollowsTheHappyPath) {
-  const std::wstring shots = ArtifactDir() + L"\\walk";
+  const std::wstring shots = ArtifactPath(L"walk");
   CreateDirectoryW(shots.c_str(), nullptr);
   WalkOptions options;
   options.screenshotFolder = shots;
@@ -251,35 +241,8 @@ struct CommandCase {
   std::string output;  // expected in stdout + stderr
 };
 
-std::string RunCaptured(const std::wstring& exe, const std::wstring& args, DWORD& status) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw setup::Error("CreatePipe failed");
-  win::UniqueHandle reader(readEnd), writer(writeEnd);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::wstring commandLine = L"\"" + exe + L"\" " + args;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-    throw setup::Error("cannot start uidriver");
-  }
-  win::UniqueHandle process(info.hProcess), thread(info.hThread);
-  writer.reset();
-  std::string output;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(reader.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) output.append(buffer, n);
-  WaitForSingleObject(process.get(), INFINITE);
-  GetExitCodeProcess(process.get(), &status);
-  return output;
-}
-
 TEST_F(HarnessTest, ConsoleProgramRunsCommandsInOrder) {
-  const std::wstring shot = ArtifactDir() + L"\\uidriver.png";
+  const std::wstring shot = ArtifactPath(L"uidriver.png");
   // In this order: the window starts on page 0 and the cases move it on.
   const CommandCase cases[] = {
       {L"click suiButton1", 1, "uidriver: error: cannot click: suiButton1 is hidden"},
@@ -290,14 +253,13 @@ TEST_F(HarnessTest, ConsoleProgramRunsCommandsInOrder) {
       {L"--timeout 2 walk --folder C:\\x", 1, "uidriver: error: timed out after 2 s waiting for page 0"},
       {L"click suiButton4 wait-page 2 screenshot \"" + shot + L"\"", 0, ""},
   };
-  const std::wstring exe = FromEnvironment(L"UIDRIVER");
+  const std::wstring exe = ProgramFromEnvironment(L"UIDRIVER");
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(win::Utf8FromWide(c.args));
-    DWORD status = 0;
-    const std::string output =
-        RunCaptured(exe, L"--pid " + std::to_wstring(standin_->pid()) + L" " + c.args, status);
-    EXPECT_EQ(status, c.status) << output;
-    EXPECT_NE(output.find(c.output), std::string::npos) << output;
+    const ConsoleRun run =
+        RunConsoleProgram(exe, L"--pid " + std::to_wstring(standin_->pid()) + L" " + c.args, 5 * kWindowTimeout);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
   }
   EXPECT_EQ(ShownPage(main_), 2);
   EXPECT_EQ(DecodePng(ReadFileBytes(shot)).at(5, 5), kHeaderBlue);

@@ -9,6 +9,7 @@
 
 #include "package/package_builder.h"
 #include "tests/support/installer_builder.h"
+#include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
@@ -27,8 +28,6 @@ std::wstring WriteSmallInstaller(const std::wstring& folder) {
   return path;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 TEST(InstallerFolder, AFolderNameGbkCannotHoldStillWorks) {
   ScratchFolder scratch(L"folder");
   const std::wstring folder = scratch.path() + L"\\Descărcări";
@@ -42,7 +41,7 @@ TEST(InstallerFolder, AFolderNameGbkCannotHoldStillWorks) {
 
 TEST(InstallerFolder, DllsPlantedBesideTheInstallerAreNeverLoaded) {
   ScratchFolder scratch(L"downloads");
-  const std::wstring planted = WinPathFromUnix(win::Utf8FromWide(EnvVar(L"PLANTED_DLL")));
+  const std::wstring planted = ProgramFromEnvironment(L"PLANTED_DLL");
   // DLLs the wizard (or the system on its behalf) loads by name while it
   // runs, none of them among the system's known DLLs. (Not version.dll:
   // Wine's own user32 imports it, so it loads before any code of the
@@ -52,8 +51,7 @@ TEST(InstallerFolder, DllsPlantedBesideTheInstallerAreNeverLoaded) {
   // A browser that does not exist: finishing with the tutorial ticked makes
   // the wizard load wininet, and then opens nothing.
   const std::wstring command = L"\"C:\\no-such-browser.exe\" \"%1\"";
-  RegSetKeyValueW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", nullptr, REG_SZ, command.c_str(),
-                  static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+  SetRegText(HKEY_CLASSES_ROOT, kHtmlOpenCommand, nullptr, command);
   const std::wstring desktop = scratch.path() + L"\\desktop", programs = scratch.path() + L"\\programs";
   CreateDirectoryW(desktop.c_str(), nullptr);
   CreateDirectoryW(programs.c_str(), nullptr);

@@ -12,6 +12,7 @@
 #include "assets/resource_ids.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/ui_driver.h"
 #include "ui/application.h"
 #include "ui/image_loading.h"
 #include "win/text.h"
@@ -21,32 +22,13 @@
 namespace {
 
 using testing_support::CaptureSettled;
+using testing_support::FindControl;
 using testing_support::Image;
 using testing_support::InkColor;
+using testing_support::RectInParent;
+using testing_support::TextGbk;
 
 constexpr int kForm = 0;  // "parent" of the controls placed on the window itself
-
-std::string WindowText(HWND hwnd) {
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return win::GbkFromWide(text);
-}
-
-// The window with control id `id` anywhere below `root`.
-HWND FindControl(HWND root, int id) {
-  for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (GetDlgCtrlID(child) == id) return child;
-    if (HWND found = FindControl(child, id)) return found;
-  }
-  return nullptr;
-}
-
-RECT RectInParent(HWND hwnd) {
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
 
 // The colour of a pixel, for comparing with RGB(...).
 COLORREF At(const Image& image, int x, int y) {
@@ -214,7 +196,7 @@ void ExpectPlaced(HWND form, const Expected& e) {
   HWND parent = GetParent(hwnd);
   EXPECT_EQ(e.parent == kForm ? form : FindControl(form, e.parent), parent);
   EXPECT_EQ(e.visible, (GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0);
-  EXPECT_EQ(e.text, WindowText(hwnd));
+  EXPECT_EQ(e.text, TextGbk(hwnd));
   const RECT r = RectInParent(hwnd);
   EXPECT_EQ(e.rect.left, r.left);
   EXPECT_EQ(e.rect.top, r.top);
@@ -272,8 +254,8 @@ TEST_F(MainWindowTest, WindowIsBorderlessCentredAndOwnedByTheApplication) {
   GetWindowRect(appWindow, &outer);
   EXPECT_EQ(0, outer.right - outer.left);
   EXPECT_EQ(0, outer.bottom - outer.top);
-  EXPECT_EQ("TAVRO-X 安装向导", WindowText(appWindow));
-  EXPECT_EQ("TAVRO-X安装向导", WindowText(hwnd));
+  EXPECT_EQ("TAVRO-X 安装向导", TextGbk(appWindow));
+  EXPECT_EQ("TAVRO-X安装向导", TextGbk(hwnd));
 }
 
 struct Face {
@@ -527,6 +509,7 @@ TEST_F(MainWindowTest, HoverLooks) {
 // page is kept (page<N>.png), and of the whole screen.
 TEST_F(MainWindowTest, EveryPageOnScreen) {
   using namespace ui::color;
+  using setup::skin::kHeaderBlue;
   constexpr COLORREF kDisabledText = RGB(160, 160, 160);
   struct Ink {
     int id;

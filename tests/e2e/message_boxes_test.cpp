@@ -11,8 +11,9 @@
 #include <string>
 
 #include "package/framing.h"
-#include "tests/e2e/wizard_session.h"
+#include "tests/support/probes.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/wizard_session.h"
 
 namespace testing_support {
 namespace {
@@ -58,8 +59,7 @@ TEST_F(MessageBoxesTest, StartUpQuestionsAndTheFileNoticeCarryTheirFlags) {
   const Case cases[] = {
       {"the reinstall question",
        [&] {
-         const DWORD one = 1;
-         RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup", REG_DWORD, &one, sizeof one);
+         SetRegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup", 1);
          return StartInstaller(SmallPackage());
        },
        "   青岚提示：青岚星软件已经安装,覆盖原来以前的吗？        ", MB_YESNO | MB_ICONQUESTION, IDNO},

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/wizard_session.h"
+#include "tests/support/probes.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/shell_checks.h"
+#include "tests/support/wizard_session.h"
 #include "win/handles.h"
 
 namespace testing_support {
@@ -69,9 +70,9 @@ COLORREF InkOnScreen(HWND control) {
   const COLORREF page = GetSysColor(COLOR_WINDOW);
   const Rgb background{GetRValue(page), GetGValue(page), GetBValue(page)};
   Rgb ink = background;
-  PollUntil(
-      [&] {
-        const Image shot = CaptureScreen(area);
+  CaptureUntil(
+      area,
+      [&](const Image& shot) {
         ink = InkColor(shot, {0, 0, shot.width, shot.height}, background);
         return !(ink == background);
       },
@@ -316,8 +317,7 @@ TEST_F(NavigationTest, AcceptedFolderIsTrimmedMadeAndStored) {
     wizard.Press("suiButton2");
     wizard.Arrive(3);
     EXPECT_EQ(wizard.GbkOf("FolderLb"), c.stored);
-    const DWORD attributes = GetFileAttributesW(c.made.c_str());
-    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(IsFolder(c.made));
     wizard.Press("suiButton1");
     wizard.Arrive(2);
     EXPECT_EQ(wizard.GbkOf("FolderEd"), c.stored);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/wizard_session.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/wizard_session.h"
 #include "win/text.h"
 
 namespace testing_support {

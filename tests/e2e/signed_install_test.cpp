@@ -1,4 +1,4 @@
-// The demo as a vendor ships it signed (tests/e2e/helpers/sign-demo.sh signs
+// The demo as a vendor ships it signed (tests/support/programs/sign-demo.sh signs
 // the uninstaller, packs it, signs the installer, with a throwaway
 // certificate): the signed installer installs silently, every file whole,
 // and the installed uninstaller is the signed one, byte for byte.
@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "package/framing.h"
+#include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
 #include "tools/mksetup/pe_resources.h"
@@ -31,21 +33,13 @@ Package PackageOf(const std::string& installer) {
   const auto record = setup::FindRcdataResource(Span(installer), "SETUPINI");
   const auto payload = setup::FindRcdataResource(Span(installer), "SETUPPACK");
   if (!record || !payload) throw std::runtime_error("the installer carries no package");
-  Package package{{}, setup::DecodeFramed(*payload)};
-  const setup::ByteBuffer bytes = setup::InflateFramed(*record);
-  std::copy_n(bytes.data(), std::min(bytes.size(), setup::kConfigSize), package.record.bytes().begin());
-  return package;
-}
-
-std::wstring FromEnvironment(const wchar_t* name) {
-  const std::wstring unixPath = EnvVar(name);
-  return unixPath.empty() ? std::wstring{} : WinPathFromUnix(win::Utf8FromWide(unixPath));
+  return {setup::ReadRecord(*record).config, setup::DecodeFramed(*payload)};
 }
 
 TEST(SignedInstaller, InstallsSilentlyWithItsSignedUninstaller) {
-  const std::wstring installer = FromEnvironment(L"SIGNED_SETUP");
-  const std::wstring uninstaller = FromEnvironment(L"SIGNED_UNINSTALLER");
-  if (installer.empty()) GTEST_SKIP() << "SIGNED_SETUP is not set: the demo was not signed for this run";
+  if (EnvVar(L"SIGNED_SETUP").empty()) GTEST_SKIP() << "SIGNED_SETUP is not set: the demo was not signed for this run";
+  const std::wstring installer = ProgramFromEnvironment(L"SIGNED_SETUP");
+  const std::wstring uninstaller = ProgramFromEnvironment(L"SIGNED_UNINSTALLER");
   ScratchFolder run(L"signed");
   const std::wstring folder = run.path() + L"\\TAVRO-X";
 

@@ -10,20 +10,20 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
-#include "tests/e2e/wizard_session.h"
 #include "tests/support/installer_builder.h"
 #include "tests/support/machine_state.h"
-#include "tests/support/process_checks.h"
+#include "tests/support/probes.h"
+#include "tests/support/process.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/wizard_session.h"
 #include "tests/support/wizard_walk.h"
 #include "win/handles.h"
 #include "win/text.h"
@@ -37,45 +37,13 @@ constexpr Millis kEndTimeout = 60000;
 
 std::string Utf8(const std::wstring& text) { return win::Utf8FromWide(text); }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += "  " + line + "\n";
-  return out;
-}
-
-// The files of a folder (names only), to see that nothing was left there.
-std::set<std::wstring> FilesIn(const std::wstring& folder) {
-  std::set<std::wstring> names;
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    names.insert(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // Runs `installer` with `args` until it ends, failing at once, naming it,
-// when a window of the wizard or any visible window of the program shows;
+// when any visible window of the program or a window of the wizard shows;
 // returns the exit status.
 DWORD RunSilently(const std::wstring& installer, const std::wstring& args) {
   std::cout << "run: " << Utf8(args) << std::endl;
-  Process run = Process::Start(installer, args, installer.substr(0, installer.find_last_of(L'\\')));
-  WaitUntil(
-      [&] {
-        for (HWND window : TopLevelWindows(run.pid())) {
-          if (ClassName(window) == kWizardWindowClass || IsShown(window)) {
-            throw setup::Error("the installer with " + Utf8(args) + " shows a window " + Quote(ClassName(window)) +
-                               " " + Quote(Text(window)));
-          }
-        }
-        return !run.Running();
-      },
-      kInstallTimeout, "the silent installer to end");
-  return run.WaitForExit();
+  const Process run = Process::Start(installer, args, installer.substr(0, installer.find_last_of(L'\\')));
+  return WaitForExitWithoutWindow(run, kInstallTimeout, {kWizardWindowClass});
 }
 
 // The demo installer, copied into a folder of its own below the test's
@@ -92,17 +60,6 @@ std::wstring CopyOfDemo(const std::wstring& name) {
 
 // ---- the same state as the walk ------------------------------------------
 
-#ifdef _WIN64
-const std::string kStoredSoftware = "HKLM\\Software\\";
-#else
-const std::string kStoredSoftware = "HKLM\\Software\\Wow6432Node\\";
-#endif
-
-// Wine's own changes across the steps below (a window that reads the mouse
-// settings makes this cache once), not the installer's.
-const std::set<std::string> kWineChanges = {
-    "key HKCU\\Software\\Wine\\Temporary System Parameters\\Control Panel\\Mouse"};
-
 // The name of a diff line's item ("added file C:\x: 3 bytes #..." gives
 // "file C:\x"), and the registry key as the installer names it (its own
 // view, without Wow6432Node).
@@ -115,7 +72,8 @@ std::optional<AddedItem> Added(const std::string& line) {
   const size_t kindEnd = line.find(' ', prefix.size());
   const size_t nameEnd = line.find(": ", kindEnd);
   std::string name = line.substr(kindEnd + 1, nameEnd == std::string::npos ? std::string::npos : nameEnd - kindEnd - 1);
-  if (name.rfind(kStoredSoftware, 0) == 0) name = "HKLM\\Software\\" + name.substr(kStoredSoftware.size());
+  const std::string stored = kStoredSoftware;
+  if (name.rfind(stored, 0) == 0) name = "HKLM\\Software\\" + name.substr(stored.size());
   return AddedItem{line.substr(prefix.size(), kindEnd - prefix.size()), name};
 }
 
@@ -136,15 +94,13 @@ class SilentInstall : public ::testing::Test {
     launched_.emplace();
   }
 
-  void WaitForEveryProgramToEnd() {
-    WaitUntil([&] { return launched_->Running() <= 1; }, kEndTimeout, "every program the test started to end");
-  }
+  void WaitForEveryProgramToEnd() { launched_->WaitForOthersToEnd(kEndTimeout); }
 
-  // What changed from `before` to now, Wine's own changes apart. A
-  // shortcut file holds the times of its target's file, so a shortcut is
-  // compared by what it says instead of by its bytes.
+  // What changed from `before` to now, Wine's own changes (kWineChanges)
+  // apart. A shortcut file holds the times of its target's file, so a
+  // shortcut is compared by what it says instead of by its bytes.
   static std::vector<std::string> ChangesSince(const MachineState& before) {
-    std::vector<std::string> changes = DiffMachineStates(before, TakeMachineState(), kWineChanges).unexpected;
+    std::vector<std::string> changes = DiffMachineStates(before, TakeMachineState(), WineChanges()).unexpected;
     for (std::string& line : changes) {
       const std::optional<AddedItem> item = Added(line);
       if (!item || item->kind != "file" || !item->name.ends_with(".lnk")) continue;
@@ -162,7 +118,7 @@ class SilentInstall : public ::testing::Test {
 
 TEST_F(SilentInstall, LeavesWhatTheWalkLeavesWithoutAWindow) {
   const std::wstring installer = CopyOfDemo(L"walk_and_silent");
-  const std::set<std::wstring> installerFolder = FilesIn(ArtifactPath(L"walk_and_silent"));
+  const std::wstring installerFolder = Names(ArtifactPath(L"walk_and_silent"));
 
   // Through the pages, then removed again by the uninstaller and a restart.
   MachineState before = TakeMachineState();
@@ -185,7 +141,7 @@ TEST_F(SilentInstall, LeavesWhatTheWalkLeavesWithoutAWindow) {
   WaitForEveryProgramToEnd();
   const std::vector<std::string> silent = ChangesSince(before);
   EXPECT_EQ(silent, walked) << "through the pages:\n" << Lines(walked) << "silently:\n" << Lines(silent);
-  EXPECT_EQ(FilesIn(ArtifactPath(L"walk_and_silent")), installerFolder);
+  EXPECT_EQ(Names(ArtifactPath(L"walk_and_silent")), installerFolder);
 
   // Once more over it with a log, which names every file, shortcut and
   // value that the installation adds.
@@ -206,12 +162,7 @@ TEST_F(SilentInstall, LeavesWhatTheWalkLeavesWithoutAWindow) {
 
 const std::wstring kUninstallEntry = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
 
-bool ProductListed() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallEntry.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
+bool ProductListed() { return KeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry); }
 
 // A copy of the demo whose payload fails its byte sum.
 std::wstring DamagedInstaller() {

@@ -15,11 +15,12 @@
 #include "assets/resource_ids.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
-#include "tests/e2e/wizard_session.h"
 #include "tests/support/installer_builder.h"
+#include "tests/support/probes.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/wizard_session.h"
 #include "tests/support/wizard_walk.h"
 #include "tools/mksetup/pe_resources.h"
 #include "win/text.h"
@@ -36,30 +37,9 @@ const std::wstring kProductKey = L"Software\\TestVendor\\TAVRO-X";
 constexpr wchar_t kExecutableTitle[] = L"setup";
 const std::wstring kProductTitle = win::WideFromGbk("TAVRO-X 安装向导");
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Removes a file or a folder tree of that name, if there is one.
 void RemoveAny(const std::wstring& path) {
   if (!DeleteFileW(path.c_str())) RemoveTree(path);
-}
-
-std::vector<uint8_t> ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
-std::string ToText(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
-
-// Writes the stub (or `stub`, when given) with exactly `resources` as its
-// package to `path`: a resource left out is missing from the installer.
-void WriteInstallerWith(const std::wstring& path, const std::vector<setup::NamedResource>& resources,
-                        const std::optional<std::string>& stub = std::nullopt) {
-  WriteFileBytes(path, ToText(setup::AddRcdataResources(ToBytes(stub ? *stub : ReadFileBytes(StubPath())), resources)));
-}
-
-std::vector<setup::NamedResource> Resources(const setup::PackageResources& package) {
-  return {{"SETUPINI", package.setupIni}, {"SETUPPACK", package.setupPack}};
 }
 
 struct WindowSearch {
@@ -91,15 +71,17 @@ std::vector<HWND> AllTopLevelWindows(DWORD pid, const wchar_t* className) {
 
 // Whether the box shows the system's error icon: a red disc with a white
 // cross (the question icon is blue, the exclamation yellow, the
-// information one blue).
+// information one blue). Looked for until it is on the screen (bounded).
 bool ShowsErrorIcon(HWND box, const std::wstring& screenshot) {
   RECT area{};
   GetWindowRect(box, &area);
-  const Image image = CaptureSettled(area);
+  const auto hasIcon = [](const Image& image) {
+    return std::count_if(image.pixels.begin(), image.pixels.end(),
+                         [](const Rgb& p) { return p.r > 180 && p.g < 90 && p.b < 90; }) > 50;
+  };
+  const Image image = CaptureUntil(area, hasIcon, kStepTimeout);
   SavePng(image, screenshot);
-  const auto red = std::count_if(image.pixels.begin(), image.pixels.end(),
-                                 [](const Rgb& p) { return p.r > 180 && p.g < 90 && p.b < 90; });
-  return red > 50;
+  return hasIcon(image);
 }
 
 // What the program showed from the press of `button` in its question `box`
@@ -140,16 +122,25 @@ struct LinkColours {
   long blue = 0, gray = 0;
 };
 
+// Counted once the screen shows it as a link (blue, no grey), or as it
+// shows it when that did not come within kStepTimeout: the page is painted,
+// and put on the screen, a while after it shows.
 LinkColours LinkColoursOf(HWND link, const std::wstring& screenshot) {
   RECT area{};
   GetWindowRect(link, &area);
-  const Image image = CaptureSettled(area);
-  SavePng(image, screenshot);
   LinkColours colours;
-  for (const Rgb& p : image.pixels) {
-    if (p.b > 160 && p.r < 100 && p.g < 100) ++colours.blue;
-    if (p.r == p.g && p.g == p.b && p.r >= 96 && p.r <= 160) ++colours.gray;
-  }
+  const Image image = CaptureUntil(
+      area,
+      [&](const Image& shot) {
+        colours = {};
+        for (const Rgb& p : shot.pixels) {
+          if (p.b > 160 && p.r < 100 && p.g < 100) ++colours.blue;
+          if (p.r == p.g && p.g == p.b && p.r >= 96 && p.r <= 160) ++colours.gray;
+        }
+        return colours.blue > 0 && colours.gray == 0;
+      },
+      kStepTimeout);
+  SavePng(image, screenshot);
   return colours;
 }
 

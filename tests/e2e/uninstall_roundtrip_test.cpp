@@ -20,12 +20,13 @@
 #include <set>
 
 #include "base/error.h"
-#include "tests/e2e/wizard_session.h"
 #include "tests/support/machine_state.h"
+#include "tests/support/probes.h"
+#include "tests/support/process.h"
 #include "tests/support/shell_checks.h"
-#include "tests/support/process_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/wizard_session.h"
 #include "tests/support/wizard_walk.h"
 #include "win/text.h"
 
@@ -33,28 +34,7 @@ namespace {
 
 using namespace testing_support;
 
-// What Wine itself changes across the steps of a round trip when nothing
-// is installed, found by running them with a stand-in program (see
-// MachineSnapshotTest.WineAloneChangesOnlyTheListedItems). Exact item
-// names only: an entry never covers a tree that a product may write to.
-struct WineChange {
-  const char* item;
-  const char* why;
-};
-const WineChange kWineChanges[] = {
-    {"key HKCU\\Software\\Wine\\Temporary System Parameters\\Control Panel\\Mouse",
-     "Wine's own cache of the mouse settings, made the first time a window reads one (a message box, hover "
-     "tracking); Wine's private key, not a setting a program made"},
-};
-
-std::set<std::string> WineChanges() {
-  std::set<std::string> items;
-  for (const WineChange& change : kWineChanges) items.insert(change.item);
-  return items;
-}
-
-// The window class of the uninstaller, and the captions of its buttons.
-constexpr wchar_t kUninstallWindowClass[] = L"TUninstallForm";
+// The captions of the uninstaller's buttons.
 constexpr wchar_t kUninstallButton[] = L"卸载";
 constexpr wchar_t kFinishButton[] = L"完成";
 
@@ -64,19 +44,9 @@ constexpr Millis kUninstallTimeout = 120000;
 // Programs that have been told to end, and Wine's restart.
 constexpr Millis kEndTimeout = 60000;
 
-#ifdef _WIN64
 // Where the demo's keys lie, as the snapshot names them (the stored tree).
-const std::string kSoftware = "HKLM\\Software\\";
-#else
-const std::string kSoftware = "HKLM\\Software\\Wow6432Node\\";
-#endif
+const std::string kSoftware = kStoredSoftware;
 const std::string kUninstallEntry = kSoftware + "Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += "  " + line + "\n";
-  return out;
-}
 
 std::string ShellFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
@@ -183,13 +153,10 @@ class RoundTripBase : public ::testing::Test {
     WaitForEveryProgramToEnd();
     Log("installed", start);
 
-    wchar_t command[MAX_PATH] = {};
-    DWORD size = sizeof command;
-    const LSTATUS status =
-        RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X",
-                     L"UninstallString", RRF_RT_REG_SZ, nullptr, command, &size);
-    if (status != ERROR_SUCCESS) throw setup::Error("the uninstall entry has no UninstallString");
-    std::wstring uninstaller = command;
+    const std::optional<std::wstring> command = RegText(
+        HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X", L"UninstallString");
+    if (!command) throw setup::Error("the uninstall entry has no UninstallString");
+    std::wstring uninstaller = *command;
     if (uninstaller.size() > 2 && uninstaller.front() == L'"' && uninstaller.back() == L'"') {
       uninstaller = uninstaller.substr(1, uninstaller.size() - 2);
     }
@@ -203,8 +170,7 @@ class RoundTripBase : public ::testing::Test {
     const unsigned long others = launched_->Running() - 1;
     if (others == 0) return;
     const DWORD start = GetTickCount();
-    WaitUntil([&] { return launched_->Running() <= 1; }, kEndTimeout,
-              "every program the test started to end (" + std::to_string(others) + " were running)");
+    launched_->WaitForOthersToEnd(kEndTimeout);
     Log(std::to_string(others) + " other programs ended", start);
   }
 
@@ -258,18 +224,7 @@ TEST_F(UninstallRoundTrip, SilentLeavesTheMachineAsItWas) {
   const DWORD start = GetTickCount();
   Process started = Process::Start(uninstaller, L"/S");
   // No window and no question on the way.
-  WaitUntil(
-      [&] {
-        for (HWND window : TopLevelWindows(0)) {
-          const std::wstring name = ClassName(window);
-          if (name == kUninstallWindowClass || name == L"#32770") {
-            throw setup::Error("the uninstaller with /S shows a window " + Quote(Text(window)));
-          }
-        }
-        return !started.Running();
-      },
-      kUninstallTimeout, "the uninstaller with /S to end");
-  EXPECT_EQ(started.WaitForExit(), 0u);
+  EXPECT_EQ(WaitForExitWithoutWindow(started, kUninstallTimeout, {kUninstallWindowClass, kMessageBoxClass}), 0u);
   WaitForEveryProgramToEnd();
   Log("uninstalled with /S", start);
 

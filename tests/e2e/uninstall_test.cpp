@@ -13,31 +13,23 @@
 #include <vector>
 
 #include "package/package_builder.h"
-#include "tests/e2e/wizard_session.h"
-#include "tests/support/screenshot.h"
+#include "tests/support/probes.h"
 #include "tests/support/quiet_install.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/shell_checks.h"
+#include "tests/support/wizard_session.h"
 #include "uninstall/form_ids.h"
 #include "uninstall/uninstall_form_win.h"
+#include "wizard/control_ids.h"
+#include "wizard/main_form.h"
 
 namespace testing_support {
 namespace {
 
 namespace id = uninstall_ctl;
 
-constexpr wchar_t kUninstallWindowClass[] = L"TUninstallForm";
-constexpr wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
 const wchar_t* const kProductKeys[] = {L"Software\\TestVendor", L"Software\\TestVendor\\TAVRO-X",
                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X"};
-
-bool KeyExists(const wchar_t* key) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The page of the uninstaller's window that shows: 0 confirm, 1 progress,
 // 2 finished; -1 none.
@@ -57,7 +49,7 @@ class UninstallTest : public ::testing::Test {
     ForgetInstallation();
     for (const std::wstring& folder : {desktop_, programs_}) CreateDirectoryW(folder.c_str(), nullptr);
     MoveShellFolders(desktop_, programs_);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
   void TearDown() override { ForgetInstallation(); }
 
@@ -82,7 +74,7 @@ class UninstallTest : public ::testing::Test {
   bool Installed() const {
     bool all = Exists(target_ + L"\\G_ls.cx") && Exists(target_ + L"\\Skins\\Default.skin") &&
                Names(desktop_) == L"TAVRO-X.lnk" && Names(group_) == L"TAVRO-X.lnk|卸载TAVRO-X.lnk";
-    for (const wchar_t* key : kProductKeys) all = all && KeyExists(key);
+    for (const wchar_t* key : kProductKeys) all = all && KeyExists(HKEY_LOCAL_MACHINE, key);
     return all;
   }
 
@@ -94,7 +86,7 @@ class UninstallTest : public ::testing::Test {
     if (!Names(desktop_).empty()) out += "desktop holds " + Quote(Names(desktop_)) + "\n";
     if (Exists(group_)) out += "the group is there\n";
     for (const wchar_t* key : kProductKeys) {
-      if (KeyExists(key)) out += Quote(key) + " is there\n";
+      if (KeyExists(HKEY_LOCAL_MACHINE, key)) out += Quote(key) + " is there\n";
     }
     return out;
   }
@@ -184,12 +176,16 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
     Install();
     c.prepare();
     const std::string before = Leftovers(Names(target_));
-    EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), c.status);
+    // No window and no question on the way, looked for while it runs.
+    const Process uninstaller = Start(L"/S");
+    DWORD status = STILL_ACTIVE;
+    EXPECT_NO_THROW(
+        status = WaitForExitWithoutWindow(uninstaller, kWindowTimeout, {kUninstallWindowClass, kMessageBoxClass}));
+    EXPECT_EQ(status, c.status);
     if (c.status == 3) {
       // Nothing removed, and nobody asked.
       EXPECT_EQ(Leftovers(Names(target_)), before);
       EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
-      EXPECT_EQ(FindTopLevelWindow(0, kUninstallWindowClass), nullptr);
     } else {
       WaitForSelfRemoval();
       if (c.kept.empty()) WaitUntil([&] { return !Exists(target_); }, kStepTimeout, "the install folder to go");
@@ -200,7 +196,7 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
     RemoveTree(desktop_);
     CreateDirectoryW(desktop_.c_str(), nullptr);
     RemoveTree(group_);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
 }
 
@@ -275,6 +271,70 @@ TEST_F(UninstallTest, ThePagesAsTheUserSeesThem) {
   SaveProgramScreenshot(form->Handle(), ArtifactPath(L"page3_with_list.png"));
   form->CancelBt.Click();
   EXPECT_TRUE(app.Terminated());
+}
+
+// The uninstaller's window wears the wizard's frame: the same size, and the
+// header, its texts, the page area, the rule and the buttons of the row in
+// the same places, classes, fonts, colour and stacking.
+TEST_F(UninstallTest, TheWindowWearsTheWizardsFrame) {
+  auto product = std::make_unique<setup::InstalledProduct>();
+  product->record = SampleRecord();
+  product->installFolder = "C:\\Program Files\\TAVRO-X";
+  ui::Application app;
+  app.Initialize();
+  auto wizard = std::make_unique<TMainForm>(app);
+  auto uninstaller = std::make_unique<TUninstallForm>(app, *product);
+  const HWND forms[] = {wizard->Handle(), uninstaller->Handle()};
+
+  RECT client[2];
+  for (int i = 0; i < 2; ++i) GetClientRect(forms[i], &client[i]);
+  EXPECT_EQ(client[1].right, client[0].right);
+  EXPECT_EQ(client[1].bottom, client[0].bottom);
+  EXPECT_EQ(uninstaller->Header.BackgroundColor(), wizard->Panel1.BackgroundColor());
+
+  const struct {
+    const char* name;
+    int ids[2];        // the wizard's, the uninstaller's
+    bool sizedToText;  // only its place is the frame's
+    bool text;         // has a font to compare
+  } parts[] = {
+      {"header", {ctl::kPanel1, id::kHeader}, false, false},
+      {"title", {ctl::kLabel8, id::kTitleLb}, true, true},
+      {"subtitle", {ctl::kLabel12, id::kSubtitleLb}, true, true},
+      {"page area", {ctl::kPageCtl, id::kPageCtl}, false, false},
+      {"rule", {ctl::kBevel1, id::kBevel}, false, false},
+      {"Next / Uninstall", {ctl::kSuiButton2, id::kUninstallBt}, false, true},
+      {"Cancel", {ctl::kSuiButton3, id::kCancelBt}, false, true},
+  };
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.name);
+    HWND control[2];
+    for (int i = 0; i < 2; ++i) {
+      control[i] = FindControl(forms[i], part.ids[i]);
+      ASSERT_NE(control[i], nullptr);
+    }
+    EXPECT_EQ(ClassName(control[1]), ClassName(control[0]));
+    EXPECT_EQ(GetParent(control[1]) == forms[1], GetParent(control[0]) == forms[0]);
+    const RECT at[] = {RectInParent(control[0]), RectInParent(control[1])};
+    EXPECT_EQ(at[1].left, at[0].left);
+    EXPECT_EQ(at[1].top, at[0].top);
+    EXPECT_EQ(at[1].bottom - at[1].top, at[0].bottom - at[0].top);
+    if (!part.sizedToText) {
+      EXPECT_EQ(at[1].right, at[0].right);
+    }
+    if (!part.text) continue;
+    LOGFONTW font[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      const auto handle = reinterpret_cast<HGDIOBJ>(SendMessageW(control[i], WM_GETFONT, 0, 0));
+      ASSERT_TRUE(GetObjectW(handle, sizeof font[i], &font[i]));
+    }
+    EXPECT_STREQ(font[1].lfFaceName, font[0].lfFaceName);
+    EXPECT_EQ(font[1].lfHeight, font[0].lfHeight);
+    EXPECT_EQ(font[1].lfWeight, font[0].lfWeight);
+  }
+  // The header lies above everything else of the window.
+  EXPECT_EQ(GetWindow(forms[0], GW_CHILD), FindControl(forms[0], ctl::kPanel1));
+  EXPECT_EQ(GetWindow(forms[1], GW_CHILD), FindControl(forms[1], id::kHeader));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 
 namespace setup {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 
 namespace setup {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/error.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 
 namespace setup {
 namespace {

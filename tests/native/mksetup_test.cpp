@@ -14,8 +14,9 @@
 #include "package/checksum.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
+#include "package/record.h"
 #include "package/setup_config.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 #include "tools/mksetup/compression.h"
 #include "tools/mksetup/description.h"
 #include "tools/mksetup/installer_builder.h"
@@ -38,10 +39,7 @@ std::string Repeat(const std::string& text, int times) {
 
 // The record inside an installer.
 SetupConfig RecordOf(const std::vector<uint8_t>& installer) {
-  const ByteBuffer record = InflateFramed(FindRcdataResource(installer, "SETUPINI").value());
-  SetupConfig config;
-  std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
-  return config;
+  return ReadRecord(FindRcdataResource(installer, "SETUPINI").value()).config;
 }
 
 class Mksetup : public testing::Test {
@@ -131,6 +129,15 @@ TEST_F(Mksetup, DescriptionErrorsNameTheFieldAndLeaveNoOutput) {
        "product.toml:6: Files[0].RelPath \"app.exe\" must begin with a backslash"},
       {"path that climbs out", kTop + FileAt("\\..\\app.exe"), "Files[0].RelPath \"\\..\\app.exe\" climbs out of the install folder"},
       {"path that climbs out at its end", kTop + FileAt("\\bin\\.."), "climbs out of the install folder"},
+      {"path that climbs out by a blank folder", kTop + FileAt("\\ \\app.exe"), "climbs out of the install folder"},
+      {"path that climbs out by \"/\"", kTop + FileAt("\\bin/../../app.exe"),
+       "Files[0].RelPath \"\\bin/../../app.exe\" climbs out of the install folder"},
+      {"vendor name that reaches another key", "VendorName = 'Zentak\\TAVRO-X'\nProductName = \"TAVRO-X\"\nFolderName = \"TAVRO-X\"\n",
+       "product.toml:1: VendorName must name one registry key: it may not be blank or hold a backslash"},
+      {"blank product name", "VendorName = \"Zentak\"\nProductName = \" \"\nFolderName = \"TAVRO-X\"\n",
+       "product.toml:2: ProductName must name one registry key"},
+      {"folder name that reaches another key", "VendorName = \"Zentak\"\nProductName = \"TAVRO-X\"\nFolderName = 'a\\..'\n",
+       "product.toml:3: FolderName must name one registry key"},
       {"path that names a folder", kTop + FileAt("\\bin\\"), "Files[0].RelPath \"\\bin\\\" names no file"},
       {"path with a wildcard", kTop + FileAt("\\*.exe"), "holds a character that a file name cannot hold"},
       {"path that repeats another", kTop + kFile + FileAt("\\APP.exe"), "Files[1].RelPath \"\\APP.exe\" names the same file as Files[0]"},
@@ -507,7 +514,9 @@ class MksetupInspect : public Mksetup {
 
   static SetupConfig OneFile() {
     SetupConfig config;
+    config.SetText(field::kVendorName, "Zentak");
     config.SetText(field::kProductName, "TAVRO-X");
+    config.SetText(field::kFolderName, "TAVRO-X");
     config.SetFile(0, {"\\a.txt", 0, 1, 0, 3});
     config.SetInt(field::kFileCount, 1);
     config.SetInt(field::kPackChecksum, 'a' + 'b' + 'c');

@@ -13,9 +13,9 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "tests/support/native_files.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/pe_image.h"
-#include "test_files.h"
 
 namespace setup {
 namespace {

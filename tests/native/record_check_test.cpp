@@ -8,9 +8,12 @@ namespace setup {
 namespace {
 
 // A valid record: three files end to end in a payload of 30 bytes, one
-// shortcut to file 2.
+// shortcut to file 2, the names of the product's keys.
 SetupConfig ValidRecord() {
   SetupConfig c;
+  c.SetText(field::kVendorName, "Zentak");
+  c.SetText(field::kFolderName, "TAVRO-X");
+  c.SetText(field::kProductName, "TAVRO-X");
   c.SetFile(0, {"\\a", 0, 1, 0, 10});
   c.SetFile(1, {"\\b", 0, 1, 10, 0});
   c.SetFile(2, {"\\c", 0, 1, 10, 20});
@@ -41,6 +44,18 @@ TEST(RecordCheck, FindsEveryKindOfDamage) {
       {"shortcut to a file beyond the count",
        [](SetupConfig& c) { c.SetShortcut(0, {"c", 3, 0, ""}); }, "Shortcuts[0]"},
       {"shortcut with a negative index", [](SetupConfig& c) { c.SetShortcut(0, {"c", -1, 0, ""}); }, "Shortcuts[0]"},
+      {"a path that climbs out", [](SetupConfig& c) { c.SetFile(1, {"\\..\\b", 0, 1, 10, 0}); }, "Files[1].RelPath"},
+      {"a path that climbs out by \"/\"", [](SetupConfig& c) { c.SetFile(1, {"\\x/. ./b", 0, 1, 10, 0}); },
+       "Files[1].RelPath"},
+      {"a path beside the folder", [](SetupConfig& c) { c.SetFile(0, {"a", 0, 1, 0, 10}); }, "Files[0].RelPath"},
+      {"a wildcard entry makes nothing, wherever", [](SetupConfig& c) { c.SetFile(1, {"\\..\\*.txt", 0, 1, 10, 0}); },
+       ""},
+      {"a blank vendor name", [](SetupConfig& c) { c.SetText(field::kVendorName, " "); }, "VendorName"},
+      {"a folder name that reaches another key", [](SetupConfig& c) { c.SetText(field::kFolderName, "TAVRO-X\\.."); },
+       "FolderName"},
+      {"no product name", [](SetupConfig& c) { c.SetText(field::kProductName, ""); }, "ProductName"},
+      {"a double-byte character ending in a backslash byte", [](SetupConfig& c) { c.SetText(field::kProductName, "乗"); },
+       ""},
   };
   for (const auto& c : cases) {
     SetupConfig record = ValidRecord();

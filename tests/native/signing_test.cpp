@@ -12,7 +12,7 @@
 
 #include "base/bytes.h"
 #include "package/framing.h"
-#include "test_files.h"
+#include "tests/support/native_files.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/mksetup_cli.h"
 #include "tools/mksetup/pe_image.h"

@@ -34,13 +34,23 @@ TEST(ReadInstalledRecord, AcceptsWhatTheWizardAcceptsAndRefusesWhatCannotBeRemov
   } cases[] = {
       {"a record as built", [] { return Framed(Named()); }, RecordReading::kSound},
       {"a shorter record, the rest zero", [] { return Framed(Named(), 1000); }, RecordReading::kSound},
+      // One reader for every program: a size the stream does not hold is
+      // damage, as it is to the wizard.
       {"a declared size far beyond the record",
        [] {
          std::vector<uint8_t> b = Framed(Named());
          WriteInt32LE(b, 0, -1);
          return b;
        },
-       RecordReading::kSound},
+       RecordReading::kDamaged},
+      {"a RelPath that climbs out by \"/\"",
+       [] {
+         SetupConfig c = Named();
+         c.SetFile(0, {"\\a/../../x.txt", 0, 1, 0, 0});
+         c.SetInt(field::kFileCount, 1);
+         return Framed(c);
+       },
+       RecordReading::kDamaged},
       {"a name with a double-byte character ending in a backslash byte",
        [] {
          SetupConfig c = Named();

@@ -1,7 +1,9 @@
 #include "installer_builder.h"
 
+#include <windows.h>
+
+#include "probes.h"
 #include "test_paths.h"
-#include "tools/mksetup/pe_resources.h"
 
 namespace testing_support {
 
@@ -22,14 +24,26 @@ setup::SetupConfig SampleRecord(const std::string& vendor) {
   return c;
 }
 
+void ForgetInstallation() {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor");
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X");
+}
+
+std::vector<setup::NamedResource> Resources(const setup::PackageResources& package) {
+  return {{"SETUPINI", package.setupIni}, {"SETUPPACK", package.setupPack}};
+}
+
 void WriteInstaller(const std::wstring& path, const setup::PackageResources& package) {
-  const std::string stub = ReadFileBytes(StubPath());
-  const std::vector<uint8_t> image = setup::AddRcdataResources(
-      std::span(reinterpret_cast<const uint8_t*>(stub.data()), stub.size()),
-      {{"SETUPINI", package.setupIni}, {"SETUPPACK", package.setupPack}});
-  WriteFileBytes(path, std::string(image.begin(), image.end()));
+  WriteInstallerWith(path, Resources(package));
+}
+
+void WriteInstallerWith(const std::wstring& path, const std::vector<setup::NamedResource>& resources,
+                        const std::string& stub) {
+  WriteFileBytes(path, Text(setup::AddRcdataResources(Bytes(stub.empty() ? ReadFileBytes(StubPath()) : stub),
+                                                      resources)));
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 }  // namespace testing_support

@@ -6,17 +6,33 @@
 
 #include "package/package_builder.h"
 #include "package/setup_config.h"
+#include "tools/mksetup/pe_resources.h"
 
 namespace testing_support {
 
 // A small product: vendor, names, version, dates, folder name; no files.
 setup::SetupConfig SampleRecord(const std::string& vendor = "TestVendor");
 
+// Removes what an installation of SampleRecord leaves in the registry (its
+// vendor key and uninstall entry), so that the next installer asks no
+// reinstall question.
+void ForgetInstallation();
+
+// The package as the installer's two resources, SETUPINI and SETUPPACK.
+std::vector<setup::NamedResource> Resources(const setup::PackageResources& package);
+
 // Writes the stub (StubPath()) with `package` as its SETUPINI and SETUPPACK
 // resources to `path`.
 void WriteInstaller(const std::wstring& path, const setup::PackageResources& package);
 
-// The text of a file's bytes, for BuildPackage.
+// Writes `stub` (an executable's bytes; empty: the stub, StubPath()) with
+// exactly `resources` added to `path`: a resource left out is missing from
+// the installer.
+void WriteInstallerWith(const std::wstring& path, const std::vector<setup::NamedResource>& resources,
+                        const std::string& stub = {});
+
+// The bytes of a text, for BuildPackage and the resource writer, and back.
 std::vector<uint8_t> Bytes(const std::string& text);
+std::string Text(const std::vector<uint8_t>& bytes);
 
 }  // namespace testing_support

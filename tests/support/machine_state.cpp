@@ -340,4 +340,16 @@ MachineDiff DiffMachineStates(const MachineState& before, const MachineState& af
   return diff;
 }
 
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "  " + line + "\n";
+  return out;
+}
+
+std::set<std::string> WineChanges() {
+  std::set<std::string> items;
+  for (const WineChange& change : kWineChanges) items.insert(change.item);
+  return items;
+}
+
 }  // namespace testing_support

@@ -51,4 +51,34 @@ struct MachineDiff {
 MachineDiff DiffMachineStates(const MachineState& before, const MachineState& after,
                               const std::set<std::string>& expected = {});
 
+// Lines of a diff, each indented on a line of its own: for a message.
+std::string Lines(const std::vector<std::string>& lines);
+
+// Where this program's HKLM\Software lies as the state names it (the stored
+// tree): "HKLM\Software\" for a 64-bit program, "HKLM\Software\Wow6432Node\"
+// for a 32-bit one.
+#ifdef _WIN64
+inline constexpr char kStoredSoftware[] = "HKLM\\Software\\";
+#else
+inline constexpr char kStoredSoftware[] = "HKLM\\Software\\Wow6432Node\\";
+#endif
+
+// What Wine itself changes across the steps of a test that installs and
+// removes a product (a program with a window and a message box started and
+// ended, a restart) when nothing is installed, each item with the reason.
+// Found, and kept honest, by MachineSnapshotTest.WineAloneChangesOnlyTheListedItems.
+// Exact item names only: an entry never covers a tree that a product may
+// write to.
+struct WineChange {
+  const char* item;
+  const char* why;
+};
+inline constexpr WineChange kWineChanges[] = {
+    {"key HKCU\\Software\\Wine\\Temporary System Parameters\\Control Panel\\Mouse",
+     "Wine's own cache of the mouse settings, made the first time a window reads one (a message box, hover "
+     "tracking); Wine's private key, not a setting a program made"},
+};
+// The items of kWineChanges, as DiffMachineStates takes them.
+std::set<std::string> WineChanges();
+
 }  // namespace testing_support

@@ -5,20 +5,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 
 #include "install/install_engine.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
+#include "package/record.h"
 #include "package/setup_config.h"
 
 namespace testing_support {
 
 inline void InstallQuietly(const setup::PackageResources& package) {
-  setup::SetupConfig config;
-  const setup::ByteBuffer record = setup::InflateFramed(package.setupIni);
-  std::copy_n(record.data(), setup::kConfigSize, config.bytes().begin());
+  const setup::Record record = setup::ReadRecord(package.setupIni);
   const setup::ByteBuffer payload = setup::InflateFramed(package.setupPack);
   struct : setup::InstallView {
     void SetWorkText(const std::string&) override {}
@@ -27,7 +25,7 @@ inline void InstallQuietly(const setup::PackageResources& package) {
     void SetProgress(int) override {}
     void ReportFileError(const std::string& t) override { ADD_FAILURE() << t; }
   } quiet;
-  setup::InstallProduct({config, payload.span(), package.setupIni}, quiet);
+  setup::InstallProduct({record.config, payload.span(), package.setupIni}, quiet);
   // The engine leaves the process in the group folder; the uninstaller is a
   // process of its own, and must be free to remove that folder.
   SetCurrentDirectoryW(L"C:\\");

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/error.h"
-#include "test_paths.h"
+#include "probes.h"
 #include "win/handles.h"
 #include "win/system_error.h"
 
@@ -78,6 +78,15 @@ Image CaptureSettled(const RECT& area, DWORD timeoutMs) {
     last = std::move(next);
   }
   return last;
+}
+
+Image CaptureUntil(const RECT& area, const std::function<bool(const Image&)>& looksRight, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    Image shot = CaptureScreen(area);
+    if (looksRight(shot) || GetTickCount64() >= end) return shot;
+    Sleep(100);
+  }
 }
 
 Rgb InkColor(const Image& image, const RECT& area, Rgb background) {

@@ -4,6 +4,7 @@
 // the user would see them).
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "png_image.h"
@@ -21,6 +22,14 @@ Image CaptureWindow(HWND window);
 // Captures `area` until two captures in a row agree (the window has
 // finished painting), or `timeout` has passed; returns the last capture.
 Image CaptureSettled(const RECT& area, DWORD timeoutMs = 5000);
+
+// Captures `area` until `looksRight` holds for the capture, or `timeout`
+// has passed; returns the last capture, for the caller to check. For a
+// look that comes a while after the program has moved on (a page shown, a
+// box opened): the program paints when its queue runs empty, and under
+// load the compositor puts that on the screen later still, so two equal
+// captures in a row may both be from before.
+Image CaptureUntil(const RECT& area, const std::function<bool(const Image&)>& looksRight, DWORD timeoutMs = 30000);
 
 // The colour of what is drawn in `area` (pixels of `image`) over a plain
 // `background`, such as a label's text: of the pixels there, the one most

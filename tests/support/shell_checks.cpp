@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "probes.h"
 #include "win/handles.h"
 
 namespace testing_support {
@@ -15,11 +16,8 @@ namespace {
 
 constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
-void SetValue(const wchar_t* key, const wchar_t* name, const std::wstring& text) {
-  RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_SZ, text.c_str(),
-                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
+constexpr wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kPendingRemovals[] = L"PendingFileRenameOperations";
 
 }  // namespace
 
@@ -54,39 +52,22 @@ Link ReadLink(const std::wstring& file) {
   return link;
 }
 
-std::wstring Names(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return {};
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  std::wstring joined;
-  for (const auto& n : names) joined += (joined.empty() ? L"" : L"|") + n;
-  return joined;
-}
-
 void MoveShellFolders(const std::wstring& desktop, const std::wstring& programs) {
   for (const wchar_t* key : {kShellFolders, kUserShellFolders}) {
-    SetValue(key, L"Desktop", desktop);
-    SetValue(key, L"Programs", programs);
+    SetRegText(HKEY_CURRENT_USER, key, L"Desktop", desktop);
+    SetRegText(HKEY_CURRENT_USER, key, L"Programs", programs);
   }
 }
 
 std::wstring PendingRemovals() {
-  const wchar_t* key = L"System\\CurrentControlSet\\Control\\Session Manager";
-  const wchar_t* name = L"PendingFileRenameOperations";
   std::wstring text;
   LSTATUS status = ERROR_MORE_DATA;
   DWORD size = 0;
   while (status == ERROR_MORE_DATA) {  // the list may grow between two reads
     text.resize(size / sizeof(wchar_t));
     const bool sizing = size == 0;
-    status = RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_MULTI_SZ, nullptr, sizing ? nullptr : text.data(), &size);
+    status = RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingRemovals, RRF_RT_REG_MULTI_SZ, nullptr,
+                          sizing ? nullptr : text.data(), &size);
     if (status == ERROR_SUCCESS && sizing) status = ERROR_MORE_DATA;
   }
   if (status == ERROR_FILE_NOT_FOUND) return {};
@@ -97,5 +78,7 @@ std::wstring PendingRemovals() {
   for (wchar_t& c : text) c = c ? c : L'|';
   return text;
 }
+
+void ClearPendingRemovals() { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingRemovals); }
 
 }  // namespace testing_support

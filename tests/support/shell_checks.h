@@ -1,7 +1,7 @@
 #pragma once
-// Reading back what the installer leaves in the shell: link files, folder
-// listings, and the prefix's desktop and Programs folders moved to folders
-// of the test's choosing.
+// Reading back what the installer leaves in the shell: link files, the
+// files left for the next restart, and the prefix's desktop and Programs
+// folders moved to folders of the test's choosing.
 #include <string>
 
 namespace testing_support {
@@ -15,9 +15,9 @@ struct Link {
 // on the calling thread.
 Link ReadLink(const std::wstring& file);
 
-// The names in `folder`, as the file system stores them, sorted and joined
-// by "|"; empty for an empty or missing folder.
-std::wstring Names(const std::wstring& folder);
+// The key below HKEY_CLASSES_ROOT whose default value is the command that
+// opens a web page (an HTML file): where the wizard finds the browser.
+inline constexpr wchar_t kHtmlOpenCommand[] = L"htmlfile\\shell\\open\\command";
 
 // Points the current user's desktop and Programs folders ("Shell Folders"
 // and "User Shell Folders": the shell rewrites the first from the second
@@ -30,5 +30,7 @@ void MoveShellFolders(const std::wstring& desktop, const std::wstring& programs)
 // wait.
 // Throws when the list is there but cannot be read.
 std::wstring PendingRemovals();
+// Forgets every file left for the next restart.
+void ClearPendingRemovals();
 
 }  // namespace testing_support

@@ -14,19 +14,12 @@
 namespace testing_support {
 namespace {
 
-// How often a condition is looked at while waiting.
-constexpr DWORD kPollIntervalMs = 50;
-
 // The static control that holds a system message box's text.
 constexpr int kMessageBoxTextId = 0xFFFF;
 
 // How long a snapshot waits for the program to answer before it reads the
 // texts the system keeps instead.
 constexpr Millis kSnapshotPingTimeout = 1000;
-
-std::string Duration(Millis timeout) {
-  return timeout % 1000 == 0 ? std::to_string(timeout / 1000) + " s" : std::to_string(timeout) + " ms";
-}
 
 // Sends a message and waits at most kMessageTimeout for the answer;
 // nothing when the program did not answer in time. (Not SMTO_ABORTIFHUNG: a
@@ -114,21 +107,6 @@ std::string Quote(std::wstring_view text) {
   return out + "\"";
 }
 
-bool PollUntil(const std::function<bool()>& condition, Millis timeout) {
-  const ULONGLONG end = GetTickCount64() + timeout;
-  for (;;) {
-    if (condition()) return true;
-    if (GetTickCount64() >= end) return false;
-    Sleep(kPollIntervalMs);
-  }
-}
-
-void WaitUntil(const std::function<bool()>& condition, Millis timeout, std::string_view what) {
-  if (!PollUntil(condition, timeout)) {
-    throw setup::Error("timed out after " + Duration(timeout) + " waiting for " + std::string(what));
-  }
-}
-
 void WaitForText(HWND window, std::wstring_view text, Millis timeout) {
   std::wstring last;
   if (!PollUntil([&] { return (last = Text(window)) == text; }, timeout)) {
@@ -139,54 +117,6 @@ void WaitForText(HWND window, std::wstring_view text, Millis timeout) {
 
 void WaitForWindowGone(HWND window, Millis timeout) {
   WaitUntil([&] { return !IsWindow(window); }, timeout, Describe(window) + " to close");
-}
-
-// --- Process ---
-
-Process Process::Start(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
-  std::wstring commandLine = L"\"" + exe + L"\"";
-  if (!args.empty()) commandLine += L" " + args;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
-    win::ThrowSystemError("cannot start " + win::Utf8FromWide(exe));
-  }
-  CloseHandle(info.hThread);
-  Process process(win::UniqueHandle(info.hProcess), info.dwProcessId);
-  process.owned_ = true;
-  return process;
-}
-
-Process Process::Attach(DWORD pid) {
-  const DWORD access = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE;
-  win::UniqueHandle handle(OpenProcess(access, FALSE, pid));
-  if (!handle) win::ThrowSystemError("cannot open process " + std::to_string(pid));
-  return Process(std::move(handle), pid);
-}
-
-Process::~Process() {
-  if (owned_ && handle_) Terminate();
-}
-
-bool Process::Running() const { return WaitForSingleObject(handle_.get(), 0) == WAIT_TIMEOUT; }
-
-DWORD Process::WaitForExit(Millis timeout) const {
-  if (WaitForSingleObject(handle_.get(), timeout) != WAIT_OBJECT_0) {
-    throw setup::Error("timed out after " + Duration(timeout) + " waiting for process " + std::to_string(pid_) +
-                       " to end");
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(handle_.get(), &code);
-  return code;
-}
-
-void Process::Terminate() {
-  if (Running()) {
-    TerminateProcess(handle_.get(), 1);
-    WaitForSingleObject(handle_.get(), 5000);
-  }
 }
 
 // --- Top-level windows ---
@@ -225,6 +155,26 @@ HWND WaitForTopLevelWindow(DWORD pid, std::wstring_view className, Millis timeou
 bool Responds(HWND window, Millis timeout) {
   DWORD_PTR result = 0;
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout, &result) != 0;
+}
+
+DWORD WaitForExitWithoutWindow(const Process& process, Millis timeout,
+                               std::initializer_list<std::wstring_view> anywhere) {
+  const auto shown = [&](HWND window) {
+    throw setup::Error("process " + std::to_string(process.pid()) + " shows a window " + Quote(ClassName(window)) +
+                       " " + Quote(Text(window)));
+  };
+  WaitUntil(
+      [&] {
+        for (HWND window : TopLevelWindows(0)) {
+          if (ProcessOfWindow(window) == process.pid()) shown(window);
+          for (std::wstring_view name : anywhere) {
+            if (ClassName(window) == name) shown(window);
+          }
+        }
+        return !process.Running();
+      },
+      timeout, "process " + std::to_string(process.pid()) + " to end");
+  return process.WaitForExit(0);
 }
 
 // --- Controls ---
@@ -403,7 +353,7 @@ void PressKey(WORD virtualKey, bool shift) {
 
 // --- Message boxes ---
 
-HWND FindMessageBox(DWORD pid) { return FindTopLevelWindow(pid, L"#32770"); }
+HWND FindMessageBox(DWORD pid) { return FindTopLevelWindow(pid, kMessageBoxClass); }
 
 HWND WaitForMessageBox(DWORD pid, Millis timeout) {
   HWND box = nullptr;

@@ -1,78 +1,30 @@
 #pragma once
-// A small UI driver for the end-to-end tests: starts a program, finds its
-// windows and controls, reads what they show, presses buttons and answers
-// message boxes, much as a user would. The program runs in its own process;
-// everything here works across the process boundary.
+// A small UI driver for the end-to-end tests: finds a program's windows
+// and controls, reads what they show, presses buttons and answers
+// message boxes, much as a user would. The program runs in its own process
+// (started with Process, process.h); everything here works across the
+// process boundary.
 //
 // Waiting is always for a condition, polled, with a generous bound; a bound
 // that passes throws setup::Error naming what did not come.
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "win/handles.h"
+#include "process.h"
 
 namespace testing_support {
-
-// Milliseconds. (<chrono> cannot be used: its "\u00b5s" has no GBK form, and
-// every narrow literal is compiled to GBK.)
-using Millis = DWORD;
-
-// A program's first window: Wine may take a while to start a process.
-inline constexpr Millis kWindowTimeout{60000};
-// The reaction to one action (a page change, a message box).
-inline constexpr Millis kStepTimeout{30000};
-// One message sent to a window of the program (WM_GETTEXT and the like).
-// Generous: under Wine without a window manager, hiding a window with a
-// caption (a message box closing) stalls its program for about 2 s.
-inline constexpr Millis kMessageTimeout{10000};
-
-// Polls `condition` until it holds; false when `timeout` passed first.
-bool PollUntil(const std::function<bool()>& condition, Millis timeout);
-// The same, but throws setup::Error("timed out after N s waiting for
-// <what>") when the bound passes.
-void WaitUntil(const std::function<bool()>& condition, Millis timeout, std::string_view what);
 
 // Waits until the window's text (Text below) is `text`; the error names
 // the text last read.
 void WaitForText(HWND window, std::wstring_view text, Millis timeout = kStepTimeout);
 // Waits until the window is destroyed.
 void WaitForWindowGone(HWND window, Millis timeout = kStepTimeout);
-
-// A program the driver works with. One it started is ended with the object
-// if it still runs, so a failed test leaves nothing behind; one it attached
-// to is left running.
-class Process {
- public:
-  // Starts `exe` with the command-line arguments `args` (already quoted) in
-  // `folder` (empty: the driver's current folder).
-  static Process Start(const std::wstring& exe, const std::wstring& args = {}, const std::wstring& folder = {});
-  // Takes an already running program by its id.
-  static Process Attach(DWORD pid);
-
-  Process(Process&&) = default;
-  Process& operator=(Process&&) = default;
-  ~Process();
-
-  DWORD pid() const { return pid_; }
-  HANDLE handle() const { return handle_.get(); }
-  bool Running() const;
-  // Waits for the program to end and returns its exit code.
-  DWORD WaitForExit(Millis timeout = kStepTimeout) const;
-  void Terminate();
-  // Leaves a started program running when the object goes.
-  void LeaveRunning() { owned_ = false; }
-
- private:
-  Process(win::UniqueHandle handle, DWORD pid) : handle_(std::move(handle)), pid_(pid) {}
-  win::UniqueHandle handle_;
-  DWORD pid_ = 0;
-  bool owned_ = false;
-};
 
 // --- Top-level windows ---
 
@@ -87,6 +39,13 @@ HWND WaitForTopLevelWindow(DWORD pid, std::wstring_view className, Millis timeou
 // True when the window's thread handles messages within `timeout` (it is in
 // its message loop, not busy in a handler).
 bool Responds(HWND window, Millis timeout = kMessageTimeout);
+// Waits for `process` to end and returns its exit code, looking all the
+// while for a window: any visible top-level window of the process, and
+// one of the classes `anywhere` of any process (a copy that the program
+// started of itself). Throws setup::Error naming the first window seen,
+// or when `timeout` passes.
+DWORD WaitForExitWithoutWindow(const Process& process, Millis timeout,
+                               std::initializer_list<std::wstring_view> anywhere = {});
 
 // --- Controls ---
 
@@ -159,7 +118,9 @@ HWND FocusedWindow(HWND window);
 // down around it when `shift`. Returns once the input is queued.
 void PressKey(WORD virtualKey, bool shift = false);
 
-// --- Message boxes (the system's dialog class "#32770") ---
+// --- Message boxes (the system's dialog class) ---
+
+inline constexpr wchar_t kMessageBoxClass[] = L"#32770";
 
 HWND FindMessageBox(DWORD pid);
 HWND WaitForMessageBox(DWORD pid, Millis timeout = kStepTimeout);

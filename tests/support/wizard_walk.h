@@ -11,8 +11,9 @@
 
 namespace testing_support {
 
-// The class of the wizard's main window.
+// The classes of the wizard's main window and of the uninstaller's.
 inline constexpr wchar_t kWizardWindowClass[] = L"TMainForm";
+inline constexpr wchar_t kUninstallWindowClass[] = L"TUninstallForm";
 
 // The index of the page shown (the visible SheetN), -1 when none is.
 int ShownPage(HWND mainWindow);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "shell/folders_win.h"
+#include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
 #include "win/text.h"
@@ -74,26 +75,11 @@ std::string Browse(int root, int button, bool* titleShown = nullptr) {
 // shell takes it from "User Shell Folders" each time it is asked.
 class AppDataFolder {
  public:
-  explicit AppDataFolder(const std::wstring& path) {
-    wchar_t buffer[1024];
-    DWORD size = sizeof(buffer);
-    if (RegGetValueW(HKEY_CURRENT_USER, kKey, L"AppData", RRF_RT_ANY | RRF_NOEXPAND, &type_, buffer, &size) ==
-        ERROR_SUCCESS) {
-      saved_.assign(reinterpret_cast<const char*>(buffer), size);
-    }
-    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData", REG_SZ, path.c_str(),
-                    static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
-  }
-  AppDataFolder(const AppDataFolder&) = delete;
-  AppDataFolder& operator=(const AppDataFolder&) = delete;
-  ~AppDataFolder() {
-    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData", type_, saved_.data(), static_cast<DWORD>(saved_.size()));
-  }
+  explicit AppDataFolder(const std::wstring& path) { saved_.SetText(path); }
 
  private:
-  static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-  std::string saved_;
-  DWORD type_ = REG_EXPAND_SZ;
+  testing_support::SavedRegValue saved_{
+      HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", L"AppData"};
 };
 
 class BrowseForFolderTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "package/package_source_win.h"
+#include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
 #include "win/text.h"
@@ -125,8 +126,7 @@ TEST(FilesTest, ModulePathsLongerThanMaxPathComeWhole) {
     folder += L"\\" + std::wstring(50, L'd');
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr)) << GetLastError();
   }
-  const std::wstring own = win::ModulePath();
-  const std::wstring helper = own.substr(0, own.rfind(L'\\') + 1) + L"test_module.dll";
+  const std::wstring helper = testing_support::ProgramFromEnvironment(L"TEST_MODULE");
   const std::wstring copy = folder + L"\\test_module.dll";
   ASSERT_TRUE(CopyFileW(helper.c_str(), (L"\\\\?\\" + copy).c_str(), FALSE)) << GetLastError();
 

@@ -6,31 +6,15 @@
 
 #include <string>
 
+#include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "win/text.h"
 
 namespace {
 
+using testing_support::IsFolder;
+using testing_support::Names;
 using testing_support::ScratchFolder;
-
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The names in `folder`, as the file system stores them.
-std::wstring Names(const std::wstring& folder) {
-  std::wstring names;
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names += (names.empty() ? L"" : L"|") + name;
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return names;
-}
 
 class CreateFolderChainTest : public ::testing::Test {
  protected:

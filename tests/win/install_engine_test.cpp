@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "base/error.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
 #include "package/product_keys.h"
+#include "package/record.h"
 #include "tests/support/installer_builder.h"
+#include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
@@ -25,8 +28,12 @@
 namespace {
 
 using testing_support::Bytes;
+using testing_support::Exists;
+using testing_support::KeyExists;
 using testing_support::Names;
 using testing_support::ReadFileBytes;
+using testing_support::RegNumber;
+using testing_support::RegText;
 using testing_support::ScratchFolder;
 
 const std::wstring kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
@@ -60,28 +67,6 @@ struct RecordingView : setup::InstallView {
     items.push_back("shortcut " + U(path) + " -> " + U(target));
   }
 };
-
-std::wstring ReadRegString(HKEY root, const std::wstring& key, const wchar_t* name) {
-  wchar_t text[1024] = {};
-  DWORD size = sizeof text;
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
-  return text;
-}
-
-DWORD ReadRegDword(HKEY root, const std::wstring& key, const wchar_t* name) {
-  DWORD value = 0xDEAD, size = sizeof value;
-  RegGetValueW(root, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
-  return value;
-}
-
-bool KeyExists(HKEY root, const std::wstring& key) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Makes `key` below HKEY_LOCAL_MACHINE (created when missing) one that
 // everyone may read and delete but nobody may open to set values.
@@ -187,9 +172,7 @@ class InstallEngineTest : public ::testing::Test {
   // Runs the engine on a package as it is, damaged or not.
   void Run(const setup::PackageResources& package) {
     package_ = package;
-    config_ = setup::SetupConfig();
-    const setup::ByteBuffer record = setup::InflateFramed(package.setupIni);
-    std::copy_n(record.data(), setup::kConfigSize, config_.bytes().begin());
+    config_ = setup::ReadRecord(package.setupIni).config;
     payload_ = setup::InflateFramed(package.setupPack);
     setup::InstallProduct({config_, payload_.span(), package_.setupIni}, view_);
   }
@@ -240,14 +223,14 @@ TEST_F(InstallEngineTest, InstallsTheDemoShapedProduct) {
 
   const std::wstring vendor = L"Software\\TestVendor";
   const std::wstring product = vendor + L"\\TAVRO-X";
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, vendor, L"Site"), L"http://www.example.com/");
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, vendor, L"Author"), L"TestVendor");
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, product, L"Setup"), 1u);
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, product, L"Version"), L"V18.5");
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, product, L"Folder"), target_);
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, product, L"Date"), L"20040201");  // the record's, not today's
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), L"TAVRO-X");
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"),
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, vendor, L"Site"), L"http://www.example.com/");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, vendor, L"Author"), L"TestVendor");
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, product, L"Setup"), 1u);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, product, L"Version"), L"V18.5");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, product, L"Folder"), target_);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, product, L"Date"), L"20040201");  // the record's, not today's
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), L"TAVRO-X");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"),
             L"\"" + target_ + L"\\uninstall.exe\"");
 
   EXPECT_EQ(Names(desktop_), L"TAVRO-X.lnk");
@@ -295,16 +278,17 @@ TEST_F(InstallEngineTest, TheUninstallEntryTellsTheSystemAndDeploymentToolsWhatT
     record_.SetText(setup::field::kInstallFolder, win::GbkFromWide(target_));
     c.shape();
     Install(c.files);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"), quoted);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString"), quoted + L" /S");
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), L"V18.5");
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"Publisher"), c.publisher);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), target_);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayIcon"), c.icon);
-    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"EstimatedSize"), c.kib);
-    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoModify"), 1u);
-    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoRepair"), 1u);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"URLInfoAbout"), c.site ? c.site : L"<none>");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"), quoted);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString"), quoted + L" /S");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), L"V18.5");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"Publisher"), c.publisher);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), target_);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayIcon"), c.icon);
+    EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, kUninstallKey, L"EstimatedSize"), c.kib);
+    EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoModify"), 1u);
+    EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, kUninstallKey, L"NoRepair"), 1u);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"URLInfoAbout"),
+              c.site ? std::optional<std::wstring>(c.site) : std::nullopt);
     CleanRegistry();
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\青岚");
   }
@@ -314,7 +298,7 @@ TEST_F(InstallEngineTest, NoFilesStillWritesRecordRegistryAndUninstallShortcut) 
   Install({});
   EXPECT_TRUE(view_.progress.empty());
   EXPECT_TRUE(Exists(target_ + L"\\G_ls.cx"));
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
   EXPECT_EQ(Names(desktop_), L"");
   EXPECT_EQ(Names(group_), L"卸载TAVRO-X.lnk");
 }
@@ -413,7 +397,7 @@ TEST_F(InstallEngineTest, GbkNamesBecomeTheRightUnicodeNames) {
   EXPECT_EQ(ReadFileBytes(target_ + L"\\文档\\说明 书.txt"), "说明");
   EXPECT_EQ(Names(programs_ + L"\\青岚星"), L"卸载青岚星.lnk|运行 青岚星.lnk");
   EXPECT_EQ(Names(desktop_), L"运行 青岚星.lnk");
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE,
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE,
                           L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\青岚星", L"DisplayName"),
             L"青岚星");
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\青岚星");
@@ -432,13 +416,13 @@ TEST_F(InstallEngineTest, ExtraRegistryValuesEachFromTheirOwnRoot) {
   record_.SetInt(setup::field::kRegValueCount, 5);  // the sixth is beyond the count
   LockKey(L"Software\\TestExtra\\Locked");
   Install({});
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\A", L"Flag"), 1u);
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\Locked", L"Dropped"), L"<none>");
-  EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, L"Software\\TestExtra\\B", L"Name"), L"青岚星");
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\A", L"Flag"), 1u);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\Locked", L"Dropped"), std::nullopt);
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, L"Software\\TestExtra\\B", L"Name"), L"青岚星");
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\B"));
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\C", L"Count"), static_cast<DWORD>(-7));
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\C", L"Count"), static_cast<DWORD>(-7));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D"));
-  EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D", L"Nothing"), L"<none>");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D", L"Nothing"), std::nullopt);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\E"));
 }
 
@@ -504,6 +488,37 @@ TEST_F(InstallEngineTest, DamagedRecordNeverReadsOutsideThePayload) {
   EXPECT_EQ(Names(group_), L"Good.lnk|卸载TAVRO-X.lnk");
 }
 
+TEST_F(InstallEngineTest, APathLeavingTheFolderIsNeverWrittenEvenWhenTheUserGoesOn) {
+  // A damaged package the user chose to install anyway: each entry that
+  // climbs out is reported as a file that could not be written, and neither
+  // it nor a folder of it is made; the rest installs.
+  const std::wstring outside = scratch_.path() + L"\\outside";
+  AddFile(0, "\\a.txt");
+  AddFile(1, "\\..\\outside\\up.txt");
+  AddFile(2, "\\sub/../../outside/slash.txt");
+  AddFile(3, "\\ . \\blank.txt");
+  AddFile(4, "\\b.txt");
+  record_.SetShortcut(0, {"Up", 1, 1, ""});
+  record_.SetInt(setup::field::kShortcutCount, 1);
+  Install({Bytes("a"), Bytes("up"), Bytes("slash"), Bytes("blank"), Bytes("b")});
+
+  EXPECT_FALSE(Exists(outside));
+  EXPECT_FALSE(Exists(scratch_.path() + L"\\blank.txt"));
+  EXPECT_FALSE(Exists(target_ + L"\\blank.txt"));
+  EXPECT_FALSE(Exists(target_ + L"\\sub"));
+  EXPECT_EQ(ReadFileBytes(target_ + L"\\a.txt"), "a");
+  EXPECT_EQ(ReadFileBytes(target_ + L"\\b.txt"), "b");
+  const std::string target = win::GbkFromWide(target_);
+  EXPECT_EQ(view_.errors, (std::vector<std::string>{setup::kFileErrorText + target + "\\..\\outside\\up.txt",
+                                                    setup::kFileErrorText + target + "\\sub/../../outside/slash.txt",
+                                                    setup::kFileErrorText + target + "\\ . \\blank.txt"}));
+  EXPECT_EQ(view_.progress, (std::vector<int>{0, 20, 40, 60, 80}));
+  const std::string failed = "failed, noticed " + win::Utf8FromWide(target_) + "\\..\\outside\\up.txt: outside the install folder";
+  EXPECT_NE(std::find(view_.items.begin(), view_.items.end(), failed), view_.items.end());
+  // A shortcut to it points where the record says, as to any file not written.
+  EXPECT_EQ(Names(group_), L"Up.lnk|卸载TAVRO-X.lnk");
+}
+
 TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {
   // "G_ls.cx" cannot be written: the registry is never reached.
   ASSERT_TRUE(CreateDirectoryW((target_ + L"\\G_ls.cx").c_str(), nullptr));
@@ -520,7 +535,7 @@ TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {
   } catch (const setup::Error& e) {
     EXPECT_NE(std::string(e.what()).find("TAVRO|X"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
+  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO|X");
 }
 
@@ -560,9 +575,9 @@ TEST_F(InstallEngineTest, AProductKeyThatCannotBeOpenedEndsTheRunWithItsReason) 
       EXPECT_NE(text.find(Reason(c.reason)), std::string::npos) << text;
       EXPECT_EQ(text.find(Reason(ERROR_INVALID_HANDLE)), std::string::npos) << text;
     }
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, vendor, L"Site") != L"<none>", c.vendorWritten);
-    EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, vendor + L"\\TAVRO-X", L"Setup") == 1u, c.productWritten);
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), L"<none>");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, vendor, L"Site").has_value(), c.vendorWritten);
+    EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, vendor + L"\\TAVRO-X", L"Setup") == 1u, c.productWritten);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"), std::nullopt);
     EXPECT_EQ(Names(group_), L"");  // the run ended before the shortcuts
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/machine_state.h"
+#include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "win/text.h"
 
@@ -19,22 +20,20 @@ namespace {
 
 using namespace testing_support;
 
+// A 32-bit program's HKLM\Software (kStoredSoftware) and system32 lie elsewhere.
 #ifdef _WIN64
-const std::string kSoftware = "HKLM\\Software\\";
 const std::string kSystemFolder = "C:\\windows\\system32\\";
 #else
-// A 32-bit program's HKLM\Software and system32 lie elsewhere.
-const std::string kSoftware = "HKLM\\Software\\Wow6432Node\\";
 const std::string kSystemFolder = "C:\\windows\\syswow64\\";
 #endif
+const std::string kSoftware = kStoredSoftware;
 
 void SetText(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& text) {
-  ASSERT_EQ(RegSetKeyValueW(root, key, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * 2)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(SetRegText(root, key, name, text), ERROR_SUCCESS);
 }
 
 void SetNumber(HKEY root, const wchar_t* key, const wchar_t* name, DWORD n) {
-  ASSERT_EQ(RegSetKeyValueW(root, key, name, REG_DWORD, &n, sizeof n), ERROR_SUCCESS);
+  ASSERT_EQ(SetRegNumber(root, key, name, n), ERROR_SUCCESS);
 }
 
 // Rewrites a file with other bytes of the same length, keeping its times,

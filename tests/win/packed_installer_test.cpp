@@ -11,6 +11,8 @@
 
 #include "package/package_builder.h"
 #include "package/setup_config.h"
+#include "tests/support/installer_builder.h"
+#include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "tools/mksetup/pe_resources.h"
 #include "win/handles.h"
@@ -18,13 +20,12 @@
 namespace setup {
 namespace {
 
+using testing_support::Bytes;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 using testing_support::StubPath;
+using testing_support::Text;
 using testing_support::WriteFileBytes;
-
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-std::string Text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
 
 PackageResources SmallPackage() {
   SetupConfig config;
@@ -38,10 +39,8 @@ PackageResources SmallPackage() {
 
 // An installer written to `folder`, from the stub and `resources`.
 std::wstring PackInto(const ScratchFolder& folder, const std::vector<NamedResource>& resources) {
-  const std::string stub = ReadFileBytes(StubPath());
-  const std::vector<uint8_t> installer = AddRcdataResources(Bytes(stub), resources);
   const std::wstring path = folder.path() + L"\\setup.exe";
-  WriteFileBytes(path, Text(installer));
+  testing_support::WriteInstallerWith(path, resources);
   return path;
 }
 

@@ -4,55 +4,35 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/support/process_checks.h"
+#include "tests/support/process.h"
 #include "tests/support/test_paths.h"
-#include "win/handles.h"
 #include "win/text.h"
 
 namespace {
 
-using testing_support::ListedName;
+using testing_support::Process;
 using testing_support::ScratchFolder;
 
 constexpr DWORD kWaitMs = 30000;
 constexpr DWORD kEndedByWalk = 0xFFFFFFFF;
 
-std::wstring BesideThisProgram(const std::wstring& name) {
-  wchar_t self[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, n);
-  return path.substr(0, path.rfind(L'\\') + 1) + name;
-}
-
+// A copy of the stand-in, started under a name of the test's choosing.
 struct Child {
   std::wstring name;
-  win::UniqueHandle process;
-  DWORD pid = 0;
+  Process process;
 
-  DWORD ExitCodeAfterEnd() const {
-    if (WaitForSingleObject(process.get(), kWaitMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
-    return code;
-  }
-  bool Running() const { return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT; }
+  // The exit code once it has ended (waited for: termination is asynchronous).
+  DWORD ExitCodeAfterEnd() const { return process.WaitForExit(kWaitMs); }
+  bool Running() const { return process.Running(); }
 };
 
 class ProcessWalk : public ::testing::Test {
  protected:
-  ~ProcessWalk() override {
-    for (auto& child : children_) {
-      if (child->Running()) TerminateProcess(child->process.get(), 0);
-      WaitForSingleObject(child->process.get(), kWaitMs);
-    }
-  }
-
   // Starts the stand-in as `name`, in a folder of its own (names that differ
   // only in letter case cannot share a folder) or in `place` below the
   // scratch folder, and waits until the process list shows it under that
@@ -64,35 +44,23 @@ class ProcessWalk : public ::testing::Test {
     }
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring exe = folder + L"\\" + name;
-    EXPECT_TRUE(CopyFileW(BesideThisProgram(L"test_stand_in.exe").c_str(), exe.c_str(), FALSE));
+    EXPECT_TRUE(CopyFileW(testing_support::ProgramFromEnvironment(L"TEST_STAND_IN").c_str(), exe.c_str(), FALSE));
 
-    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                        nullptr, nullptr, &startup, &info);
-    EXPECT_TRUE(started) << win::Utf8FromWide(exe);
-    auto child = std::make_unique<Child>();
-    child->name = name;
-    child->process.reset(info.hProcess);
-    child->pid = info.dwProcessId;
-    if (info.hThread) CloseHandle(info.hThread);
-
-    const DWORD deadline = GetTickCount() + kWaitMs;
-    while (ListedName(child->pid) != name && child->Running() && GetTickCount() < deadline) Sleep(20);
+    children_.push_back(std::make_unique<Child>(Child{name, Process::Start(exe, arguments)}));
+    Child& child = *children_.back();
+    const std::wstring listed = testing_support::WaitUntilListed(child.process, name, kWaitMs);
     // A walker may be done before it is seen; everything else must be listed.
-    if (child->Running()) {
-      EXPECT_EQ(ListedName(child->pid), name);
+    if (child.Running()) {
+      EXPECT_EQ(listed, name);
     }
-    children_.push_back(std::move(child));
-    return *children_.back();
+    return child;
   }
 
   std::wstring Folder(const std::wstring& place) const { return scratch_.path() + L"\\" + place; }
 
  private:
   ScratchFolder scratch_{L"walk"};
+  // Ended with the test, before the scratch folder goes.
   std::vector<std::unique_ptr<Child>> children_;
 };
 

@@ -4,70 +4,32 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <optional>
 #include <string>
 
 #include "base/error.h"
 #include "shell/shortcuts_win.h"
+#include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "win/text.h"
 
 namespace {
 
+using testing_support::Exists;
+using testing_support::SavedRegValue;
 using testing_support::ScratchFolder;
 
-// One value of the current user's "Shell Folders" key, put back as it was
-// when the guard goes.
-class ShellFolderValue {
- public:
-  explicit ShellFolderValue(const wchar_t* name) : name_(name) {
-    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
-                    nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
-    char buffer[2048];
-    DWORD size = sizeof(buffer), type = 0;
-    if (RegQueryValueExW(key_, name_, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS) {
-      saved_.emplace(buffer, size);
-      savedType_ = type;
-    }
-  }
-  ShellFolderValue(const ShellFolderValue&) = delete;
-  ShellFolderValue& operator=(const ShellFolderValue&) = delete;
-  ~ShellFolderValue() {
-    if (saved_) {
-      RegSetValueExW(key_, name_, 0, savedType_, reinterpret_cast<const BYTE*>(saved_->data()),
-                     static_cast<DWORD>(saved_->size()));
-    } else {
-      RegDeleteValueW(key_, name_);
-    }
-    RegCloseKey(key_);
-  }
-  void SetText(const std::wstring& text, DWORD type = REG_SZ) {
-    RegSetValueExW(key_, name_, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-  }
-  void SetNumber(DWORD number) {
-    RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
-  }
-  void Remove() { RegDeleteValueW(key_, name_); }
-
- private:
-  const wchar_t* name_;
-  HKEY key_ = nullptr;
-  std::optional<std::string> saved_;
-  DWORD savedType_ = REG_SZ;
-};
+constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 std::string Gbk(const std::wstring& wide) { return win::GbkFromWide(wide); }
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 class ShellFoldersTest : public ::testing::Test {
  protected:
   ScratchFolder scratch_{L"folders"};
   const std::string target_ = Gbk(scratch_.path()) + "\\app.exe";
   const std::wstring missing_ = scratch_.path() + L"\\missing";
-  ShellFolderValue desktop_{L"Desktop"};
-  ShellFolderValue programs_{L"Programs"};
+  // The values the shortcut functions read, put back as they were.
+  SavedRegValue desktop_{HKEY_CURRENT_USER, kShellFolders, L"Desktop"};
+  SavedRegValue programs_{HKEY_CURRENT_USER, kShellFolders, L"Programs"};
 };
 
 TEST_F(ShellFoldersTest, ValuesAreReadAsStored) {

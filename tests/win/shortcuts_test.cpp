@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"

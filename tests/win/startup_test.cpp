@@ -16,6 +16,8 @@
 #include "package/package_builder.h"
 #include "package/package_source_win.h"
 #include "tests/support/installer_builder.h"
+#include "tests/support/probes.h"
+#include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 #include "ui/application.h"
 #include "win/handles.h"
@@ -27,7 +29,13 @@ namespace {
 
 using testing_support::Bytes;
 using testing_support::EnvVar;
+using testing_support::Exists;
+using testing_support::ForgetInstallation;
+using testing_support::Process;
+using testing_support::ProgramFromEnvironment;
 using testing_support::ScratchFolder;
+using testing_support::SetRegNumber;
+using testing_support::SetRegText;
 
 constexpr char kReinstallPrompt[] = "   青岚提示：青岚星软件已经安装,覆盖原来以前的吗？        ";
 constexpr char kDamagedPrompt[] = "   青岚提示：文件资源校核不完整,继续吗？      ";
@@ -38,24 +46,17 @@ struct Prompt {
   UINT flags;
 };
 
-void DeleteVendorKey() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor"); }
-
 void CreateProductKey() {
   HKEY key = nullptr;
   RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (key) RegCloseKey(key);
 }
 
-void SetDword(const wchar_t* name, DWORD value) {
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), name, REG_DWORD, &value, sizeof value);
-}
+void SetDword(const wchar_t* name, DWORD value) { SetRegNumber(HKEY_LOCAL_MACHINE, kProductKey, name, value); }
 
 void SetString(const wchar_t* name, const std::wstring& value, DWORD type = REG_SZ) {
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), name, type, value.c_str(),
-                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  SetRegText(HKEY_LOCAL_MACHINE, kProductKey, name, value, type);
 }
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The bytes of a file that another handle holds open for writing.
 std::string ReadSharedFile(const std::wstring& path) {
@@ -69,41 +70,31 @@ std::string ReadSharedFile(const std::wstring& path) {
   return bytes;
 }
 
-// Runs test_file_swapper (beside this program) to completion; returns its
-// exit code: 0 when the attempt succeeded, else the system's error code.
+// Runs test_file_swapper to completion; returns its exit code: 0 when the
+// attempt succeeded, else the system's error code. Called from inside
+// start-up: a failure is recorded, never thrown through it.
 DWORD RunFileSwapper(const std::wstring& attempt, const std::wstring& target, const std::wstring& source) {
-  wchar_t self[MAX_PATH];
-  std::wstring exe(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-  exe = exe.substr(0, exe.rfind(L'\\') + 1) + L"test_file_swapper.exe";
-  std::wstring commandLine = L"\"" + exe + L"\" " + attempt + L" \"" + target + L"\" \"" + source + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &info)) {
-    ADD_FAILURE() << "cannot start " << win::Utf8FromWide(exe);
+  try {
+    const Process swapper = Process::Start(ProgramFromEnvironment(L"FILE_SWAPPER"),
+                                          attempt + L" \"" + target + L"\" \"" + source + L"\"");
+    return swapper.WaitForExit(60000);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "the swapper: " << e.what();
     return 0;
   }
-  win::UniqueHandle process(info.hProcess);
-  CloseHandle(info.hThread);
-  DWORD code = 0;
-  if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &code)) {
-    ADD_FAILURE() << "the swapper did not end";
-  }
-  return code;
 }
 
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DeleteVendorKey();
+    ForgetInstallation();
     exeFolder_ = folder_.path() + L"\\";
     Restart();
   }
 
   void TearDown() override {
     Release();
-    DeleteVendorKey();
+    ForgetInstallation();
   }
 
   // A new application and no window: as a fresh run of the installer.
@@ -185,7 +176,7 @@ TEST_F(StartupTest, FirstInstallationUsesTheDefaultFolderAndLeavesAnEmptyProduct
   EXPECT_TRUE(form_->PackageReady);
   EXPECT_EQ(form_->PageCtl.ActivePage(), 0);
   EXPECT_FALSE(app_->Terminated());
-  EXPECT_FALSE(FileExists(exeFolder_ + L"tmp.cx"));
+  EXPECT_FALSE(Exists(exeFolder_ + L"tmp.cx"));
 
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -233,7 +224,7 @@ TEST_F(StartupTest, EarlierInstallationDecidesPromptAndFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeleteVendorKey();
+    ForgetInstallation();
     CreateProductKey();
     c.registry();
     Restart();
@@ -268,8 +259,16 @@ TEST_F(StartupTest, DamagedPackageAsksWhetherToGoOn) {
   pastTheEnd.SetInt(setup::field::kFileCount, 1);
   pastTheEnd.SetInt(setup::field::kPackChecksum, 'a' + 'b' + 'c');
   const setup::PackageResources outside = setup::FramePackage(pastTheEnd, Bytes("abc"));
+  // A file that would leave the install folder, a product key that would
+  // not be the product's own: what the uninstaller refuses to act on.
+  setup::SetupConfig climbing = testing_support::SampleRecord();
+  climbing.SetFile(0, {"\\a/../../a.txt", 0, 1, 0, 0});
+  const setup::PackageResources climbs = setup::BuildPackage(climbing, {Bytes("abc")});
+  setup::SetupConfig unnamed = testing_support::SampleRecord();
+  unnamed.SetText(setup::field::kFolderName, "TAVRO-X\\..");
+  const setup::PackageResources foreignKey = setup::BuildPackage(unnamed, {Bytes("abc")});
 
-  for (const auto& package : {wrongSum, outside}) {
+  for (const auto& package : {wrongSum, outside, climbs, foreignKey}) {
     for (const int answer : {IDNO, IDYES}) {
       SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
       Restart();
@@ -401,7 +400,7 @@ TEST_F(StartupTest, AnOldTmpCxIsReplacedAndNoneRemains) {
   EXPECT_EQ(written.size(), package.setupIni.size());
   EXPECT_TRUE(written == std::string(package.setupIni.begin(), package.setupIni.end()));
   EXPECT_EQ(config.ProductName(), "TAVRO-X");
-  EXPECT_FALSE(FileExists(temp));
+  EXPECT_FALSE(Exists(temp));
 }
 
 // Another program of the user tries to put a record of its own in the place
@@ -428,8 +427,8 @@ TEST_F(StartupTest, AnotherProgramCannotSwapTmpCxBeforeItIsReadBack) {
     EXPECT_EQ(config.ProductName(), "TAVRO-X");
     EXPECT_EQ(config.Text(setup::field::kVendorName), "TestVendor");
     EXPECT_TRUE(outcome == ERROR_SHARING_VIOLATION || outcome == ERROR_ACCESS_DENIED) << "outcome " << outcome;
-    EXPECT_FALSE(FileExists(temp));
-    EXPECT_FALSE(FileExists(temp + L".old"));
+    EXPECT_FALSE(Exists(temp));
+    EXPECT_FALSE(Exists(temp + L".old"));
   }
 }
 
@@ -456,7 +455,7 @@ TEST_F(StartupTest, DamagedRecordBlockIsReportedAndTheFileStaysBehind) {
   package.setupIni.resize(package.setupIni.size() / 2);
   const std::string error = Start(package);
   EXPECT_NE(error.find("Read error"), std::string::npos) << error;
-  EXPECT_TRUE(FileExists(exeFolder_ + L"tmp.cx"));
+  EXPECT_TRUE(Exists(exeFolder_ + L"tmp.cx"));
   EXPECT_FALSE(form_->PackageReady);
 }
 

@@ -12,6 +12,8 @@
 
 #include "package/package_builder.h"
 #include "tests/support/installer_builder.h"
+#include "tests/support/probes.h"
+#include "tests/support/process.h"
 #include "tests/support/quiet_install.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
@@ -20,36 +22,17 @@
 
 namespace {
 
-using testing_support::PendingRemovals;
-
 using testing_support::Bytes;
+using testing_support::ClearPendingRemovals;
+using testing_support::KeyExists;
+using testing_support::PendingRemovals;
+using testing_support::Process;
 using testing_support::ScratchFolder;
+using testing_support::ValueExists;
 
 constexpr DWORD kWaitMs = 30000;
-constexpr wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
 
-std::wstring BesideThisProgram(const std::wstring& name) {
-  wchar_t self[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring path(self, n);
-  return path.substr(0, path.rfind(L'\\') + 1) + name;
-}
-
-std::vector<uint8_t> FileBytes(const std::wstring& path) {
-  const std::string bytes = testing_support::ReadFileBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-bool KeyExists(HKEY root, const std::wstring& key) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
-}
-
-bool ValueExists(HKEY root, const std::wstring& key, const wchar_t* name) {
-  return RegGetValueW(root, key.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-}
+std::vector<uint8_t> FileBytes(const std::wstring& path) { return Bytes(testing_support::ReadFileBytes(path)); }
 
 // What the removal showed.
 struct RecordingView : setup::RemovalView {
@@ -59,33 +42,13 @@ struct RecordingView : setup::RemovalView {
   void SetProgress(int position) override { progress.push_back(position); }
 };
 
-// A program started from a file of the test's choosing: the stand-in, which
-// waits until it is ended.
-struct Program {
-  win::UniqueHandle process;
-  DWORD ExitCodeAfterEnd() const {
-    if (WaitForSingleObject(process.get(), kWaitMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
-    return code;
-  }
-  ~Program() {
-    TerminateProcess(process.get(), 0);
-    WaitForSingleObject(process.get(), kWaitMs);
-  }
-};
-
-std::unique_ptr<Program> StartProgram(const std::wstring& exe) {
-  std::wstring commandLine = L"\"" + exe + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  EXPECT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                             nullptr, &startup, &info))
-      << win::Utf8FromWide(exe);
-  if (info.hThread) CloseHandle(info.hThread);
-  auto program = std::make_unique<Program>();
-  program->process.reset(info.hProcess);
+// A program started from a file of the test's choosing (the stand-in,
+// which waits until it is ended), once the process list shows it: a walk
+// over the list sees it only from then on.
+std::unique_ptr<Process> StartProgram(const std::wstring& exe) {
+  auto program = std::make_unique<Process>(Process::Start(exe));
+  const std::wstring name = exe.substr(exe.rfind(L'\\') + 1);
+  EXPECT_EQ(testing_support::WaitUntilListed(*program, name, kWaitMs), name);
   return program;
 }
 
@@ -102,7 +65,8 @@ class UninstallTest : public ::testing::Test {
     // below the product key, elsewhere under both roots, and a key alone.
     const char* paths[] = {"\\TAVRO-X.exe", "\\Readme.txt", "\\Skins\\Blue\\a.skin", "\\uninstall.exe"};
     for (int i = 0; i < 4; ++i) record_.SetFile(i, {paths[i], 0, 1, 0, 0});
-    files_ = {FileBytes(BesideThisProgram(L"test_stand_in.exe")), Bytes("readme"), Bytes("skin"), Bytes("uninstaller")};
+    files_ = {FileBytes(testing_support::ProgramFromEnvironment(L"TEST_STAND_IN")), Bytes("readme"), Bytes("skin"),
+              Bytes("uninstaller")};
     record_.SetShortcut(0, {"TAVRO-X", 0, 0, ""});
     record_.SetShortcut(1, {"TAVRO-X", 0, 1, ""});
     record_.SetShortcut(2, {"Readme", 1, 2, ""});
@@ -116,7 +80,7 @@ class UninstallTest : public ::testing::Test {
 
   void TearDown() override {
     CleanRegistry();
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
 
   static void CleanRegistry() {
@@ -156,7 +120,7 @@ class UninstallTest : public ::testing::Test {
       FindClose(find);
     };
     walk(L"");
-    if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) traces.push_back(L"<no install folder>");
+    if (!testing_support::Exists(target_)) traces.push_back(L"<no install folder>");
     for (const auto& [folder, tag] : {std::pair{desktop_, L"desktop:"}, std::pair{programs_, L"programs:"}}) {
       if (const std::wstring names = testing_support::Names(folder); !names.empty()) traces.push_back(tag + names);
     }
@@ -217,15 +181,16 @@ TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
     std::function<std::vector<std::string>()> stays;
     bool folderGoesAtRestart;
   };
-  std::unique_ptr<Program> running, updater, bystander;
+  std::unique_ptr<Process> running, updater, bystander;
   win::UniqueFile held;
   const std::vector<Case> cases = {
       {"the product as installed", [] {}, [] {}, kAlwaysStays, [] { return std::vector<std::string>{}; }, true},
       {"the product running, and the updater running elsewhere", [] {},
        [&] {
          running = StartProgram(target_ + L"\\TAVRO-X.exe");
-         CopyFileW(BesideThisProgram(L"test_stand_in.exe").c_str(), (elsewhere_ + L"\\KMN-D-Up.exe").c_str(), FALSE);
-         CopyFileW(BesideThisProgram(L"test_stand_in.exe").c_str(), (elsewhere_ + L"\\bystander.exe").c_str(), FALSE);
+         const std::wstring standIn = testing_support::ProgramFromEnvironment(L"TEST_STAND_IN");
+         CopyFileW(standIn.c_str(), (elsewhere_ + L"\\KMN-D-Up.exe").c_str(), FALSE);
+         CopyFileW(standIn.c_str(), (elsewhere_ + L"\\bystander.exe").c_str(), FALSE);
          updater = StartProgram(elsewhere_ + L"\\KMN-D-Up.exe");
          bystander = StartProgram(elsewhere_ + L"\\bystander.exe");
        },
@@ -274,9 +239,9 @@ TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
     EXPECT_EQ(view_.progress.back(), 100);
     EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
     if (running) {
-      EXPECT_EQ(running->ExitCodeAfterEnd(), 0xFFFFFFFFu);  // ended, then its file removed
-      EXPECT_EQ(updater->ExitCodeAfterEnd(), 0xFFFFFFFFu);
-      EXPECT_EQ(WaitForSingleObject(bystander->process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+      EXPECT_EQ(running->WaitForExit(kWaitMs), 0xFFFFFFFFu);  // ended, then its file removed
+      EXPECT_EQ(updater->WaitForExit(kWaitMs), 0xFFFFFFFFu);
+      EXPECT_EQ(WaitForSingleObject(bystander->handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
       running.reset();
       updater.reset();
       bystander.reset();
@@ -296,7 +261,7 @@ TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
     testing_support::RemoveTree(target_);
     CreateDirectoryW(target_.c_str(), nullptr);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor");
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+    ClearPendingRemovals();
   }
 }
 

@@ -10,104 +10,53 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/process_checks.h"
+#include "tests/support/probes.h"
+#include "tests/support/process.h"
+#include "tests/support/shell_checks.h"
+#include "tests/support/stand_in_browser.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
 #include "win/text.h"
 
 namespace {
 
+using testing_support::kHtmlOpenCommand;
 using testing_support::LaunchCounter;
+using testing_support::SavedRegValue;
 using testing_support::ScratchFolder;
+using testing_support::StandInBrowser;
 
-constexpr wchar_t kCommandKey[] = L"htmlfile\\shell\\open\\command";
 constexpr char kSite[] = "http://www.example.com/";
-
-std::wstring BesideThisProgram(const std::wstring& name) {
-  wchar_t self[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, n);
-  return path.substr(0, path.rfind(L'\\') + 1) + name;
-}
-
-// The default value of HKCR\htmlfile\shell\open\command, put back as it was
-// when the guard goes.
-class BrowserCommand {
- public:
-  BrowserCommand() {
-    wchar_t buffer[1024];
-    DWORD size = sizeof(buffer);
-    if (RegGetValueW(HKEY_CLASSES_ROOT, kCommandKey, nullptr, RRF_RT_REG_SZ, nullptr, buffer, &size) == ERROR_SUCCESS) {
-      saved_ = buffer;
-    }
-  }
-  BrowserCommand(const BrowserCommand&) = delete;
-  BrowserCommand& operator=(const BrowserCommand&) = delete;
-  ~BrowserCommand() {
-    if (saved_) Set(*saved_);
-  }
-  void Set(const std::wstring& command) {
-    RegSetKeyValueW(HKEY_CLASSES_ROOT, kCommandKey, nullptr, REG_SZ, command.c_str(),
-                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-  }
-  void SetNumber(DWORD number) {
-    RegSetKeyValueW(HKEY_CLASSES_ROOT, kCommandKey, nullptr, REG_DWORD, &number, sizeof(number));
-  }
-  void RemoveValue() { RegDeleteKeyValueW(HKEY_CLASSES_ROOT, kCommandKey, nullptr); }
-  void RemoveKey() { RegDeleteKeyW(HKEY_CLASSES_ROOT, kCommandKey); }
-
- private:
-  std::optional<std::wstring> saved_;
-};
 
 class WebLaunchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(CreateDirectoryW(browserFolder_.c_str(), nullptr));
-    ASSERT_TRUE(CopyFileW(BesideThisProgram(L"test_url_recorder.exe").c_str(), browser_.c_str(), FALSE));
-  }
-
   // The command lines the stand-in browser recorded, once `count` of them
   // are there (or the wait gave up).
   std::vector<std::wstring> WaitForRecords(size_t count) const {
     std::vector<std::wstring> records;
     for (const DWORD deadline = GetTickCount() + 30000; GetTickCount() < deadline; Sleep(50)) {
-      records.clear();
-      WIN32_FIND_DATAW data;
-      const HANDLE find = FindFirstFileW((browserFolder_ + L"\\*.log").c_str(), &data);
-      if (find == INVALID_HANDLE_VALUE) continue;
-      do {
-        const std::string bytes = testing_support::ReadFileBytes(browserFolder_ + L"\\" + data.cFileName);
-        records.emplace_back(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
+      records = browserProgram_.Records();
       if (records.size() >= count) break;
     }
     return records;
   }
 
   // Removes what the stand-in browser recorded so far.
-  void RemoveRecords() const {
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW((browserFolder_ + L"\\*.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-      DeleteFileW((browserFolder_ + L"\\" + data.cFileName).c_str());
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
+  void RemoveRecords() const { browserProgram_.RemoveRecords(); }
 
   static LaunchCounter launches_;
   ScratchFolder scratch_{L"web"};
-  const std::wstring browserFolder_ = scratch_.path() + L"\\浏览器";
-  const std::wstring browser_ = browserFolder_ + L"\\browser.exe";
-  BrowserCommand command_;
+  const StandInBrowser browserProgram_{scratch_.path() + L"\\浏览器"};
+  const std::wstring browser_ = browserProgram_.exe();
+  // The default value of HKCR\htmlfile\shell\open\command, put back as it
+  // was when the test ends.
+  SavedRegValue command_{HKEY_CLASSES_ROOT, kHtmlOpenCommand, nullptr};
 };
 
 LaunchCounter WebLaunchTest::launches_;
 
 TEST_F(WebLaunchTest, BrowserPathIsTheQuotedProgramOfTheCommand) {
-  command_.Set(L"\"" + browser_ + L"\" -nohome \"%1\"");
+  command_.SetText(L"\"" + browser_ + L"\" -nohome \"%1\"");
   EXPECT_EQ(setup::HtmlBrowserPath(), win::GbkFromWide(browser_));
 
   struct Case {
@@ -121,20 +70,20 @@ TEST_F(WebLaunchTest, BrowserPathIsTheQuotedProgramOfTheCommand) {
   };
   for (const Case& c : nothing) {
     if (c.command) {
-      command_.Set(*c.command);
+      command_.SetText(*c.command);
     } else {
       command_.SetNumber(1);
     }
     EXPECT_EQ(setup::HtmlBrowserPath(), "") << c.what;
   }
-  command_.RemoveValue();
+  command_.Remove();
   EXPECT_EQ(setup::HtmlBrowserPath(), "");
-  command_.RemoveKey();
+  RegDeleteKeyW(HKEY_CLASSES_ROOT, kHtmlOpenCommand);
   EXPECT_EQ(setup::HtmlBrowserPath(), "");
 }
 
 TEST_F(WebLaunchTest, BrowserGetsTheUrlUnchanged) {
-  command_.Set(L"\"" + browser_ + L"\" -nohome \"%1\"");
+  command_.SetText(L"\"" + browser_ + L"\" -nohome \"%1\"");
   const unsigned long before = launches_.Total();
   setup::OpenUrlInBrowser("http://www.example.com/青岚星 X-jiaocheng.asp");
   EXPECT_EQ(launches_.Total() - before, 1u);
@@ -146,11 +95,11 @@ TEST_F(WebLaunchTest, BrowserGetsTheUrlUnchanged) {
 
 TEST_F(WebLaunchTest, NothingStartsWithoutARegisteredBrowser) {
   const unsigned long before = launches_.Total();
-  command_.Set(browser_ + L" %1");
+  command_.SetText(browser_ + L" %1");
   setup::OpenUrlInBrowser("http://www.example.com/");
   command_.SetNumber(1);
   setup::OpenUrlInBrowser("http://www.example.com/");
-  command_.RemoveKey();
+  RegDeleteKeyW(HKEY_CLASSES_ROOT, kHtmlOpenCommand);
   setup::OpenUrlInBrowser("http://www.example.com/");
   EXPECT_EQ(launches_.Total() - before, 0u);
 }
@@ -171,7 +120,7 @@ BOOL WINAPI ReportConnectionState(DWORD* flags, DWORD reserved) {
 }
 
 TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
-  command_.Set(L"\"" + browser_ + L"\" \"%1\"");
+  command_.SetText(L"\"" + browser_ + L"\" \"%1\"");
   const struct Case {
     const char* what;
     ConnectionState state;
@@ -204,7 +153,7 @@ TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
 }
 
 TEST_F(WebLaunchTest, NoConnectionQueryOpensNothing) {
-  command_.Set(L"\"" + browser_ + L"\" \"%1\"");
+  command_.SetText(L"\"" + browser_ + L"\" \"%1\"");
   const unsigned long before = launches_.Total();
   setup::OpenTutorialPage(kSite, "TAVRO-X", nullptr);
   EXPECT_EQ(launches_.Total() - before, 0u);

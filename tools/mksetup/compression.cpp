@@ -18,14 +18,12 @@
 #include <string>
 #include <thread>
 
-#include "base/bytes.h"
 #include "base/error.h"
 #include "tools/mksetup/host.h"
 
 namespace setup {
 namespace {
 
-constexpr size_t kSizeField = 4;
 constexpr size_t kDeflateWindow = 32 * 1024;
 constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};  // deflate, 32 KiB window, level 9
 // zlib ends a deflate block only when its buffer of 16 K symbols is full,
@@ -267,12 +265,9 @@ std::vector<uint8_t> ZstdFrame(std::span<const uint8_t> data, const CompressOpti
 std::vector<uint8_t> CompressFramed(std::span<const uint8_t> data, Compression compression,
                                     const CompressOptions& options) {
   if (data.size() > std::numeric_limits<uint32_t>::max()) throw Error("A package block holds at most 4 GiB");
-  std::vector<uint8_t> body = compression == Compression::kZstd ? ZstdFrame(data, options) : ZlibStreamInBlocks(data, options);
-  std::vector<uint8_t> out(kSizeField);
-  out.reserve(kSizeField + body.size());
-  WriteInt32LE(out, 0, static_cast<int32_t>(static_cast<uint32_t>(data.size())));
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  const std::vector<uint8_t> body =
+      compression == Compression::kZstd ? ZstdFrame(data, options) : ZlibStreamInBlocks(data, options);
+  return FrameBody(data.size(), body);
 }
 
 }  // namespace setup

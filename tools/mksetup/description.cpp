@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/strings.h"
+#include "package/installation.h"
 #include "tools/mksetup/description_fields.h"
 #include "tools/mksetup/gbk_text.h"
 
@@ -25,17 +26,16 @@ bool IsBadInFileName(char c, const char* alsoBad) {
 }
 
 // Why `path` (UTF-8) cannot be a packed file's path; empty when it can.
+// Whether it climbs is the installer's own rule (StaysInFolder), which
+// reads UTF-8 as it reads GBK: no byte of a multi-byte character is a
+// separator, a dot or a blank.
 std::string RelPathProblem(std::string_view path) {
   if (path.empty() || path[0] != '\\') return "must begin with a backslash";
+  if (!StaysInFolder(path)) return "climbs out of the install folder";
   size_t start = 1;
   for (;;) {
     const size_t end = std::min(path.find('\\', start), path.size());
     const std::string_view part = path.substr(start, end - start);
-    // ".." climbs; Windows also drops trailing dots and blanks, so ". ." and
-    // "..." would too.
-    if (part.find_first_not_of(". ") == std::string_view::npos && part.find("..") != std::string_view::npos) {
-      return "climbs out of the install folder";
-    }
     for (const char c : part) {
       if (IsBadInFileName(c, "/")) return "holds a character that a file name cannot hold";
     }
@@ -280,7 +280,11 @@ ProductDescription ParseDescription(std::string_view toml, const std::string& na
   }
   ProductDescription d;
   TableReader top(table, "", name);
-  for (const TextField& f : kTextFields) d.config.SetText(f.field, top.Text(f.key, f.field.capacity, f.required));
+  for (const TextField& f : kTextFields) {
+    const std::string text = top.Text(f.key, f.field.capacity, f.required);
+    if (f.keyName && !IsKeyName(text)) top.Fail(f.key, "must name one registry key: it may not be blank or hold a backslash");
+    d.config.SetText(f.field, text);
+  }
   const std::vector<std::string> paths = ReadFiles(top, d);
   ReadShortcuts(top, d, paths);
   ReadRegValues(top, d);

@@ -32,8 +32,10 @@ struct ProductDescription {
 // setup::Error whose text names the place and the field: a TOML syntax
 // error, an unknown key, a value of the wrong type or outside its range, a
 // text that GBK cannot hold or that is too long for its field (128 bytes, a
-// date 8), a table of more than 256 entries, a file path that does not begin
-// with a backslash, climbs out of the install folder or repeats another, a
+// date 8), a VendorName, FolderName or ProductName that is not one registry
+// key name (IsKeyName: blank, or holding a backslash), a table of more than
+// 256 entries, a file path that does not begin with a backslash, climbs out
+// of the install folder (StaysInFolder) or repeats another, a
 // shortcut naming a file that is not packed, a Compression that is neither
 // "zlib" nor "zstd".
 ProductDescription ParseDescription(std::string_view toml, const std::string& name);

@@ -12,17 +12,18 @@ struct TextField {
   std::string_view key;
   ShortStringField field;
   bool required;  // the reader refuses a description without it
+  bool keyName;   // names a registry key of the product (IsKeyName)
 };
 
 // The record's texts, in the order a description lists them.
 inline constexpr TextField kTextFields[] = {
-    {"AuthorName", field::kAuthorName, false},     {"VendorName", field::kVendorName, true},
-    {"WebSite", field::kWebSite, false},           {"CopyrightText", field::kCopyrightText, false},
-    {"VersionText", field::kVersionText, false},   {"ReleaseDate", field::kReleaseDate, false},
-    {"ProductName", field::kProductName, true},    {"FolderName", field::kFolderName, true},
-    {"CategoryText", field::kCategoryText, false}, {"IntroText", field::kIntroText, false},
-    {"InstallDate", field::kInstallDate, false},   {"SecondDate", field::kSecondDate, false},
-    {"InstallFolder", field::kInstallFolder, false},
+    {"AuthorName", field::kAuthorName, false, false},     {"VendorName", field::kVendorName, true, true},
+    {"WebSite", field::kWebSite, false, false},           {"CopyrightText", field::kCopyrightText, false, false},
+    {"VersionText", field::kVersionText, false, false},   {"ReleaseDate", field::kReleaseDate, false, false},
+    {"ProductName", field::kProductName, true, true},     {"FolderName", field::kFolderName, true, true},
+    {"CategoryText", field::kCategoryText, false, false}, {"IntroText", field::kIntroText, false, false},
+    {"InstallDate", field::kInstallDate, false, false},   {"SecondDate", field::kSecondDate, false, false},
+    {"InstallFolder", field::kInstallFolder, false, false},
 };
 
 // The words that a byte field may be given instead of a number; each stands

@@ -6,8 +6,8 @@
 
 #include "base/error.h"
 #include "base/strings.h"
-#include "package/framing.h"
 #include "package/package_builder.h"
+#include "package/record.h"
 #include "package/resource_names.h"
 #include "tools/mksetup/compression.h"
 #include "tools/mksetup/pe_resources.h"
@@ -97,7 +97,7 @@ void BuildInstaller(const BuildRequest& request) {
   if (request.progress) {
     options.progress = [&](uint64_t done) { request.progress->Compressed(done, layout.payload.size()); };
   }
-  PackageResources package{DeflateFramed(layout.config.bytes()),
+  PackageResources package{FrameRecord(layout.config),
                            CompressFramed(layout.payload, description.compression, options)};
   std::vector<uint8_t> installer;
   try {

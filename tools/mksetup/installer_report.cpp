@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "package/checksum.h"
 #include "package/framing.h"
+#include "package/record.h"
 #include "package/record_check.h"
 #include "package/setup_config.h"
 #include "tools/mksetup/compression.h"
@@ -25,12 +26,11 @@ std::vector<uint8_t> Resource(std::span<const uint8_t> installer, const char* na
   return std::move(*framed);
 }
 
-// `decode`: InflateFramed for the record, which is always zlib;
-// DecodeFramed for the payload, which may be zstd too.
-ByteBuffer Inflated(const std::vector<uint8_t>& framed, const char* name,
-                    ByteBuffer (*decode)(std::span<const uint8_t>)) {
+// `read` on the framed bytes of the resource `name`, its errors naming it.
+template <typename Read>
+auto Decoded(const std::vector<uint8_t>& framed, const char* name, Read read) {
   try {
-    return decode(framed);
+    return read(framed);
   } catch (const Error& e) {
     throw Error(std::string(name) + ": " + e.what());
   }
@@ -63,18 +63,17 @@ std::string SharedBytesLine(const SetupConfig& config) {
 
 InstallerReport ReportInstaller(std::span<const uint8_t> installer) {
   const std::vector<uint8_t> framedRecord = Resource(installer, "SETUPINI");
-  const ByteBuffer record = Inflated(framedRecord, "SETUPINI", InflateFramed);
+  const Record record = Decoded(framedRecord, "SETUPINI", ReadRecord);
   const std::vector<uint8_t> framedPayload = Resource(installer, "SETUPPACK");
-  const ByteBuffer payload = Inflated(framedPayload, "SETUPPACK", DecodeFramed);
+  const ByteBuffer payload = Decoded(framedPayload, "SETUPPACK", DecodeFramed);
   const Compression compression = CompressionOf(framedPayload);
-  SetupConfig config;
-  std::copy_n(record.data(), std::min(record.size(), kConfigSize), config.bytes().begin());
+  const SetupConfig& config = record.config;
 
   InstallerReport report;
   std::ostringstream out;
-  const bool whole = record.size() >= kConfigSize;
+  const bool whole = record.inflatedSize >= kConfigSize;
   if (!whole) {
-    out << "# SETUPINI holds only " << record.size() << " of the record's " << kConfigSize
+    out << "# SETUPINI holds only " << record.inflatedSize << " of the record's " << kConfigSize
         << " bytes; the rest reads as zero\n";
   }
   const uint32_t sum = ByteSum(payload.span());

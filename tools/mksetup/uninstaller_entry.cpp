@@ -5,7 +5,7 @@
 
 #include "base/error.h"
 #include "base/strings.h"
-#include "package/installed_files.h"
+#include "package/installation.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/pe_image.h"
 

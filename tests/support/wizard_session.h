@@ -3,7 +3,7 @@
 // end-to-end tests of the wizard's pages expect to read on each page: the
 // header, the buttons, and the texts of its questions and notices.
 //
-// Header-only: every tests/e2e/*_test.cpp is a program of its own.
+// Header-only: only the end-to-end tests, each a program of its own, use it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -31,27 +31,6 @@ inline constexpr char kQuitQuestion[] =
     "安装程序还没有完成,如果您现在关闭安装程序，程序将退出安装，\r"
     "您也可以稍后运行安装程序来完成安装。\r\n"
     "要继续安装，请单击“No”按钮；要退出安装，请单击“Yes”按钮。";
-
-// A program built beside the tests, named by an environment variable (CTest
-// gives a Linux path, seen here through drive Z:).
-inline std::wstring ProgramFromEnvironment(const wchar_t* name) {
-  const std::wstring value = EnvVar(name);
-  if (value.empty()) throw setup::Error("environment variable " + win::Utf8FromWide(name) + " is not set");
-  return value[0] == L'/' ? WinPathFromUnix(win::Utf8FromWide(value)) : value;
-}
-
-// A file in the test's artifact folder (ARTIFACT_DIR), for screenshots.
-inline std::wstring ArtifactPath(const std::wstring& name) {
-  const std::wstring dir = EnvVar(L"ARTIFACT_DIR");
-  return (dir.empty() ? L"." : dir) + L"\\" + name;
-}
-
-// Removes what an installation of SampleRecord leaves in the registry, so
-// that the next installer asks no reinstall question.
-inline void ForgetInstallation() {
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor");
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X");
-}
 
 // Where Agree (suiButton4) is.
 enum class Agree {

@@ -1,0 +1,162 @@
+#pragma once
+// What an installation of a record into a folder makes, as data: the files
+// and the folders they make, "G_ls.cx", the registry keys and values, the
+// shortcut files. The engine executes this description item by item, the
+// uninstaller reverses it, mksetup and start-up judge a record by the same
+// rules (package/record_check.h). Two descriptions compare item by item
+// (operator==), for telling what one installation makes that another does
+// not.
+//
+// Texts and paths are GBK, as in the record. A full path is the install
+// folder followed by what the record gives, with no separator added or
+// removed. A registry key path is taken from its root whether or not it
+// begins with a backslash (each key is opened afresh from its root).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/setup_config.h"
+
+namespace setup {
+
+// ---- rules on names and paths ---------------------------------------------
+
+// The record as built (the SETUPINI bytes), left beside the installed files.
+inline constexpr char kInstalledRecordName[] = "G_ls.cx";
+// The uninstaller's path in the install folder; the uninstall entry and
+// the uninstall shortcut point at it, and mksetup packs ours there.
+inline constexpr char kUninstallerRelPath[] = "\\uninstall.exe";
+
+// A file entry whose target path holds "*." names files by a pattern: the
+// installation skips it, so there is nothing of it to remove.
+inline bool IsPatternEntry(std::string_view target) { return target.find("*.") != std::string_view::npos; }
+
+// The one path rule: whether install folder + `relPath` surely lies in the
+// install folder. It must begin with a backslash (an empty one names the
+// folder itself, which no file can be written as), and no component
+// between separators ("\" or "/", which Windows takes as one too; every
+// backslash byte counts, as the folder chain splits at it) may be made of
+// dots and blanks alone, except "." and the empty one: Windows drops
+// trailing dots and blanks, so "...", ". ." or " " may climb as ".." does.
+bool StaysInFolder(std::string_view relPath);
+
+// Whether `name` names one registry key below another: not blank, and no
+// backslash (read by GBK characters, so the second byte of a double-byte
+// character is no separator). VendorName, FolderName and ProductName must
+// be such names, or the product's keys would be keys that are not its own
+// (all of "...\Uninstall", say).
+bool IsKeyName(std::string_view name);
+
+// Whether `name` is one file name of its own: no path separator, drive
+// colon, wildcard or other character a file name cannot hold, and not "."
+// or "..". Read by GBK characters.
+bool IsPlainName(std::string_view name);
+
+// ---- the description --------------------------------------------------------
+
+enum class FileFate {
+  kWritten,  // written to its target
+  kPattern,  // a wildcard name: skipped by design, nothing made
+  kOutside,  // its RelPath leaves the install folder (a damaged record): never written
+};
+
+// One entry of the record's file table.
+struct PackedFile {
+  std::string target;  // install folder + RelPath
+  FileFate fate = FileFate::kWritten;
+  int32_t offset = 0;  // its bytes in the payload, as the record gives
+  int32_t size = 0;    // them (unchecked here: record_check.h)
+  bool operator==(const PackedFile&) const = default;
+};
+
+// A folder below the install folder that the files' RelPaths make.
+struct MadeFolder {
+  std::string path;  // full path
+  int depth = 1;     // levels below the install folder
+  bool operator==(const MadeFolder&) const = default;
+};
+
+enum class RegistryRoot { kLocalMachine, kCurrentUser };
+
+enum class ValueType {
+  kString,  // REG_SZ: `text`
+  kNumber,  // REG_DWORD: `number` (a boolean as 1 or 0)
+};
+
+struct RegistryValue {
+  std::string name;
+  ValueType type = ValueType::kString;
+  std::string text;
+  int32_t number = 0;
+  // The data as a log shows it: the text, or the number in decimal.
+  std::string DataText() const { return type == ValueType::kString ? text : std::to_string(number); }
+  bool operator==(const RegistryValue&) const = default;
+};
+
+// A key, created when missing, and the values written into it in order.
+struct RegistryKey {
+  RegistryRoot root = RegistryRoot::kLocalMachine;
+  std::string path;
+  std::vector<RegistryValue> values;
+  bool operator==(const RegistryKey&) const = default;
+};
+
+// One shortcut: the file caption + ".lnk" in the Programs-menu group, on
+// the desktop, or both (the group's first).
+struct Shortcut {
+  std::string caption;
+  std::string target;  // a full path
+  std::string arguments;
+  bool inGroup = false;
+  bool onDesktop = false;
+  bool operator==(const Shortcut&) const = default;
+};
+
+struct Installation {
+  std::string folder;  // the install folder, as given
+
+  // Every file entry in use, in table order; then the record file.
+  std::vector<PackedFile> files;
+  // The folders the written files' RelPaths make, each once (Latin letters
+  // in any case), in the order they are first made.
+  std::vector<MadeFolder> folders;
+  std::string recordFile;  // folder + "\G_ls.cx"
+
+  // The product's own keys under HKEY_LOCAL_MACHINE, written in this order:
+  // a failure among them ends the installation.
+  RegistryKey vendorKey;       // "Site", "Author"
+  RegistryKey productKey;      // "Setup", "Version", "Folder", "Date"
+  RegistryKey uninstallEntry;  // what the list of installed programs reads
+  // One per RegValues entry in use, in table order: its key and its one
+  // value, or no value (Kind other than 0, 1, 2: the key alone). A failure
+  // drops the entry.
+  std::vector<RegistryKey> extraValues;
+
+  std::string group;  // the Programs-menu group's name: ProductName
+  // One per shortcut entry whose FileIndex names a file, in table order,
+  // then the uninstall shortcut (in the group only).
+  std::vector<Shortcut> shortcuts;
+
+  bool operator==(const Installation&) const = default;
+};
+
+// What installing `record` into `folder` makes. The record is read as the
+// installation reads it (counts above 256 count as 256); nothing is
+// refused here: a file leaving the folder is marked kOutside, a shortcut to
+// no file is left out.
+Installation DescribeInstallation(const SetupConfig& record, const std::string& folder);
+
+// The uninstall entry's command line: the uninstaller's full path, quoted
+// so that a folder with blanks cannot make the system run another program.
+std::string UninstallCommand(const std::string& folder);
+
+// The caption of the uninstall shortcut in the product's Programs group.
+inline std::string UninstallShortcutCaption(const std::string& productName) { return "卸载" + productName; }
+
+// The file of a shortcut `caption` in `folder` (the desktop or the group).
+inline std::string ShortcutFile(const std::string& folder, const std::string& caption) {
+  return folder + "\\" + caption + ".lnk";
+}
+
+}  // namespace setup
