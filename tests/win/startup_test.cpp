@@ -348,7 +348,7 @@ TEST_F(StartupTest, TheSequenceTellsAndAsksInItsOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeleteVendorKey();
+    ForgetInstallation();
     if (c.earlier) {
       CreateProductKey();
       SetDword(L"Setup", 1);
@@ -365,7 +365,7 @@ TEST_F(StartupTest, TheSequenceTellsAndAsksInItsOrder) {
     EXPECT_EQ(state.PreviousInstall, c.earlier);
     EXPECT_EQ(state.ProductKeyPath, "\\Software\\TestVendor\\TAVRO-X");
     EXPECT_TRUE(std::ranges::equal(state.SetupRecord, c.package.setupIni));
-    EXPECT_FALSE(FileExists(exeFolder_ + L"tmp.cx"));
+    EXPECT_FALSE(Exists(exeFolder_ + L"tmp.cx"));
   }
 }
 
