@@ -7,7 +7,7 @@
 #                and 100 MiB in all (bench/products.sh)
 # Each is packed by mksetup (zlib, zstd) into the i686 stub and by makensis
 # (zlib, solid LZMA); then mksetup's packing time is set against pigz -9 -z
-# and zstd -T0 --ultra -22 --long=27 on the same bytes (the payload mksetup
+# and zstd -T0 at mksetup's settings on the same bytes (the payload mksetup
 # compresses: the files in table order, identical files once) with the same
 # cores, and the zlib stream's size against zlib's in one piece. Last, the
 # stub and the uninstaller that every installer carries, by part (what each
@@ -107,6 +107,9 @@ write_payload() {  # list payload
     tr '\n' '\0' | xargs -0 cat > "$2"
 }
 
+# mksetup's zstd settings (tools/mksetup/compression.cpp).
+zstd_settings="--ultra -22 --long=27 -B64MiB --zstd=ovlog=6"
+
 seconds() { date +%s.%N; }
 # Runs a command and prints the seconds it took.
 timed() {
@@ -148,7 +151,7 @@ bench_product() {
     t[pigz]+=" $(timed sh -c "pigz -9 -z -p $cores -c payload.bin > payload.pigz")"
     t[nsis_zlib]+=" $(timed makensis -V1 zlib.nsi)"
     t[mk_zstd]+=" $(timed "$mksetup" --stub "$stub" --out mksetup-zstd.exe zstd.toml)"
-    t[zstd]+=" $(timed zstd -q -f -T0 --ultra -22 --long=27 payload.bin -o payload.zst)"
+    t[zstd]+=" $(timed zstd -q -f -T0 $zstd_settings payload.bin -o payload.zst)"
     t[nsis_lzma]+=" $(timed makensis -V1 lzma.nsi)"
   done
   declare -A m
@@ -180,7 +183,14 @@ bench_product() {
   printf '%-34s %12s %14s\n' "pigz -9 -z" "$(mb "$(size payload.pigz)")" "${m[pigz]}"
   printf '%-34s %12s %14s\n' "zlib level 9, one piece (python3)" "$(mb "$one_piece")" "$py_time"
   printf '%-34s %12s %14s\n' "mksetup, zstd (whole packing)" "$(mb "$stream_zstd")" "${m[mk_zstd]}"
-  printf '%-34s %12s %14s\n' "zstd -T0 --ultra -22 --long=27" "$(mb "$(size payload.zst)")" "${m[zstd]}"
+  printf '%-34s %12s %14s\n' "zstd -T0, mksetup's settings" "$(mb "$(size payload.zst)")" "${m[zstd]}"
+  # Once: zstd's own job size at these settings (512 MiB), as mksetup
+  # packed before its jobs were made smaller.
+  local one_job_time
+  one_job_time=$(timed zstd -q -f -T0 --ultra -22 --long=27 payload.bin -o payload-one-job.zst)
+  printf '%-34s %12s %14s\n' "the same in one job (once)" "$(mb "$(size payload-one-job.zst)")" "$one_job_time"
+  awk -v a="$(size payload.zst)" -v b="$(size payload-one-job.zst)" 'BEGIN {
+    printf "zstd in 64 MiB jobs: %+.2f %% of one job\n", (a / b - 1) * 100 }'
   awk -v a="${m[mk_zlib]}" -v b="${m[pigz]}" -v c="${m[mk_zstd]}" -v d="${m[zstd]}" \
       -v s="$stream_zlib" -v o="$one_piece" -v z="$(size mksetup-zlib.exe)" -v n="$(size nsis-zlib.exe)" \
       -v zs="$(size mksetup-zstd.exe)" -v l="$(size nsis-lzma.exe)" 'BEGIN {

@@ -1,12 +1,14 @@
 # What keeps the two programs that every installer carries small: the stub
 # (setup.exe) and the uninstaller (uninstall.exe). One place for these
 # options; bench/pack-peers.sh prints the programs by part.
-#   link-time optimisation  every Windows object carries its code (for the
-#                      tests, linked as before) and its intermediate form
-#                      (fat LTO objects), from which the two programs are
-#                      compiled once more as a whole; in one partition, as
-#                      Debian's MinGW GCC 12 stops with an internal
-#                      compiler error when it splits them
+#   link-time optimisation  every Windows object carries its code and its
+#                      intermediate form (fat LTO objects); the two
+#                      programs are compiled once more as a whole from the
+#                      latter, in one partition, as Debian's MinGW GCC 12
+#                      stops with an internal compiler error when it
+#                      splits them; every other program (the tests,
+#                      mksetup.exe) is linked from the code (-fno-lto), as
+#                      that compiler stops in the same way on some of them
 #   --gc-sections      unused parts of the system DLLs' import libraries
 #                      and of libuuid left out (on Windows the linker keeps
 #                      every function that has unwind tables, so
@@ -18,6 +20,7 @@
 # MinSizeRel: -Os).
 if(WIN32)
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-flto;-ffat-lto-objects>")
+  add_link_options(-fno-lto)
 endif()
 
 # Applies the link options to a shipped program.

@@ -15,7 +15,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-# The product: 320 files of text-like bytes (so that both compressors have
+# The product: 250 files (a table holds at most 256) of text-like bytes (so that both compressors have
 # work), 0 to 96 KiB, in six folders; every 40th a copy of an earlier one.
 python3 - <<'PY'
 import os, random
@@ -23,7 +23,7 @@ random.seed(23)
 words = ["setup", "安装", "product", "文件", "folder", "zlib", "zstd", "数据", "0123456789", "\n"]
 folders = ["data", "data/子目录 一", "文档", "文档/说明", "bin", "bin/plugins"]
 entries = []
-for i in range(320):
+for i in range(250):
     folder = folders[i % len(folders)]
     name = ("文件%03d.txt" if i % 3 == 0 else "file%03d.bin") % i
     path = folder + "/" + name

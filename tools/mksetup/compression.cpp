@@ -40,6 +40,18 @@ constexpr double kCutBits = 2048;
 // --long=27` takes them.
 constexpr int kZstdLevel = 22;
 constexpr int kZstdWindowLog = 27;
+// The input is cut into jobs of this size, each compressed by a worker of
+// its own and primed with the 2^(windowLog - 9 + overlapLog) bytes before
+// it. Fixed, so that the frame is the same bytes on any number of cores.
+// zstd's own choice at level 22 (jobs of 4 windows, 512 MiB) leaves one
+// worker busy on a product of a few hundred MiB. 64 MiB jobs primed with
+// 16 MiB cost a product of 120 MB 0.8 % in size; 32 MiB jobs 1.1 %, and a
+// prime of 64 MiB half again as much time (bench/pack-peers.sh).
+constexpr int kZstdJobSize = 64 << 20;
+constexpr int kZstdOverlapLog = 6;
+// A worker at these settings takes about 700 MiB; a 32-bit process has
+// 4 GiB at most (mksetup.exe for i686), so it runs no more than three.
+constexpr unsigned kZstdWorkersIn32Bits = 3;
 // Input handed to zstd at a time, so that progress can be told meanwhile.
 constexpr size_t kZstdFeed = 1024 * 1024;
 
@@ -208,14 +220,28 @@ std::vector<uint8_t> ZlibStreamInBlocks(std::span<const uint8_t> data, const Com
 
   std::vector<uint8_t> out(kZlibHeader, kZlibHeader + 2);
   uLong adler = adler32(0, nullptr, 0);
+  // Deflaters are reused from block to block (each takes 256 KiB); kept
+  // here rather than in thread_local objects, whose destruction at a
+  // thread's end crashed mksetup.exe (MinGW's static runtime).
+  std::mutex idleMutex;
+  std::vector<std::unique_ptr<BlockDeflater>> idle;
   const auto work = [&](size_t i) {
-    thread_local std::unique_ptr<BlockDeflater> deflater;
+    std::unique_ptr<BlockDeflater> deflater;
+    {
+      std::lock_guard lock(idleMutex);
+      if (!idle.empty()) {
+        deflater = std::move(idle.back());
+        idle.pop_back();
+      }
+    }
     if (!deflater) deflater = std::make_unique<BlockDeflater>();
     const size_t start = i * kZlibBlockSize;
     const size_t primed = std::min(start, kDeflateWindow);
     const auto block = blockAt(i);
     blocks[i] = deflater->Compress(data.subspan(start - primed, primed), block, i + 1 == count);
     checks[i] = adler32(adler32(0, nullptr, 0), block.data(), static_cast<uInt>(block.size()));
+    std::lock_guard lock(idleMutex);
+    idle.push_back(std::move(deflater));
   };
   const auto collect = [&](size_t i) {
     out.insert(out.end(), blocks[i].begin(), blocks[i].end());
@@ -228,6 +254,16 @@ std::vector<uint8_t> ZlibStreamInBlocks(std::span<const uint8_t> data, const Com
   return out;
 }
 
+namespace {
+
+// The workers zstd gets for `threads` (see CompressOptions).
+unsigned ZstdWorkers(unsigned threads) {
+  const unsigned workers = ThreadCount(threads);
+  return sizeof(void*) == 4 ? std::min(workers, kZstdWorkersIn32Bits) : workers;
+}
+
+}  // namespace
+
 std::vector<uint8_t> ZstdFrame(std::span<const uint8_t> data, const CompressOptions& options) {
   const std::unique_ptr<ZSTD_CCtx, FreeZstd> owner(ZSTD_createCCtx());
   ZSTD_CCtx* cctx = owner.get();
@@ -239,7 +275,9 @@ std::vector<uint8_t> ZstdFrame(std::span<const uint8_t> data, const CompressOpti
   // Always the multi-threaded mode, even with one worker: its output does
   // not depend on the number of workers, but differs from the single-
   // threaded mode's.
-  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, static_cast<int>(ThreadCount(options.threads))), "threads");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, static_cast<int>(ZstdWorkers(options.threads))), "threads");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_jobSize, kZstdJobSize), "job size");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_overlapLog, kZstdOverlapLog), "overlap");
   CheckZstd(ZSTD_CCtx_setPledgedSrcSize(cctx, data.size()), "size");
 
   std::vector<uint8_t> out(ZSTD_compressBound(data.size()));
