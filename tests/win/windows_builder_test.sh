@@ -60,17 +60,19 @@ done
 "$linux" --version > linux-version.txt
 
 # One Wine session runs every Windows command (a batch file of ASCII lines).
+# Each command's status is looked at on a line of its own: Wine's cmd runs
+# what follows "||" even after a command that succeeded.
+checked() { echo "$1"; echo 'if errorlevel 1 exit /b 1'; }
 {
   echo '@echo off'
   echo "cd /d \"$(windows .)\""
-  echo "\"$(windows "$exe")\" --version > windows-version.txt || exit /b 1"
+  checked "\"$(windows "$exe")\" --version > windows-version.txt"
   for product in "${cases[@]}"; do
     for threads in 1 all; do
       option=; [ "$threads" = all ] || option="--threads $threads"
-      echo "\"$(windows "$exe")\" --stub \"$(windows "$stub")\" --search-dir \"$(windows "$demo_programs")\" $option" \
-           "--out windows-$product-$threads.exe $product.toml || exit /b 1"
+      checked "\"$(windows "$exe")\" --stub \"$(windows "$stub")\" --search-dir \"$(windows "$demo_programs")\" $option --out windows-$product-$threads.exe $product.toml"
     done
-    echo "\"$(windows "$exe")\" --inspect linux-$product.exe > windows-$product.txt || exit /b 1"
+    checked "\"$(windows "$exe")\" --inspect linux-$product.exe > windows-$product.txt"
   done
   echo 'exit /b 0'
 } | sed 's/$/\r/' > run.bat
