@@ -2,6 +2,8 @@
 // Small rules on byte texts, shared by every room: what counts as blank,
 // letter case in comparisons, and how a name is quoted in a message.
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,12 +18,31 @@ inline bool IsBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
 }
 
+// A GBK lead byte: the first of a double-byte character, whose second byte
+// may be any of 0x40 to 0xFE, a backslash or a brace among them. Code that
+// looks for a single-byte character in GBK text steps over such pairs.
+constexpr bool IsGbkLeadByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE;
+}
+
 // `text` with its Latin capitals lowered, byte by byte, for comparisons
 // that ignore their case (paths, key names), as the system compares them.
 inline std::string AsciiLower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return lower;
+}
+
+// `bytes` as lowercase hexadecimal digits, two per byte (a digest's text).
+inline std::string HexText(std::span<const uint8_t> bytes) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0F];
+  }
+  return text;
 }
 
 // `name` in double quotes, as a message names a file, key or value.

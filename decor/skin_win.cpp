@@ -1,20 +1,24 @@
 #include "decor/skin_win.h"
 
+#include <vector>
+
 #include "assets/resource_ids.h"
+#include "package/icon_file.h"
 
 namespace setup {
 namespace skin {
 namespace {
 
-// The vendor's marks.
-constexpr char kMessageCaption[] = " TAVRO";
-constexpr char kPresenterLine[] = "澄宇软件科技荣誉出品";
+// Until a window is given the vendor's brand.
+const Brand kDefaultBrand;
 
 // The frame, in client pixels; the header's texts relative to the header.
 constexpr ui::Rect kHeaderRect{0, 0, kClientWidth, 81};
 constexpr ui::Rect kTitleRect{16, 16, 0, 0};  // sized to its text
 constexpr ui::Rect kSubtitleRect{16, 49, 0, 0};
 constexpr ui::Rect kPresenterRect{400, 16, 120, 17};
+// A vendor's presenter line keeps the designed one's right edge.
+constexpr int kPresenterRight = kPresenterRect.left + kPresenterRect.width;
 // From row 60: the header covers its top 21 rows.
 constexpr ui::Rect kPageAreaRect{1, 60, 526, 181};
 constexpr ui::Rect kRuleRect{133, 244, 379, 2};
@@ -33,17 +37,32 @@ ui::Rect ButtonRect(ButtonPlace place) {
   return {};
 }
 
-int Ask(ui::Application& app, std::string_view gbkText, UINT flags) {
-  return app.MessageBox(gbkText, kMessageCaption, flags);
+int Ask(ui::Application& app, const Brand& brand, std::string_view gbkText, UINT flags) {
+  return app.MessageBox(gbkText, brand.Text(BrandText::kMessageCaption), flags);
 }
 
 HICON WindowIcon() { return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SETUP)); }
+
+win::UniqueIcon BrandIcon(const Brand& brand, int size) {
+  const std::span<const uint8_t> ico = brand.Picture(BrandPicture::kIcon);
+  if (ico.empty()) return {};
+  // The system chooses the image as it does for an icon resource: from the
+  // group directory, whose IDs here are the images' positions from 1.
+  const std::vector<IconImage> images = ReadIconFile(ico);
+  std::vector<uint8_t> directory = IconGroupDirectory(images, 1);
+  const int id = LookupIconIdFromDirectoryEx(directory.data(), TRUE, size, size, LR_DEFAULTCOLOR);
+  if (id < 1 || static_cast<size_t>(id) > images.size()) return {};
+  const std::span<const uint8_t> image = images[static_cast<size_t>(id) - 1].bytes;
+  constexpr DWORD kIconFormatVersion = 0x00030000;
+  return win::UniqueIcon(CreateIconFromResourceEx(const_cast<BYTE*>(image.data()), static_cast<DWORD>(image.size()),
+                                                  TRUE, kIconFormatVersion, size, size, LR_DEFAULTCOLOR));
+}
 
 }  // namespace skin
 
 TSkinnedForm::TSkinnedForm(ui::Application& app, const wchar_t* className, std::string_view caption,
                            const FrameIds& ids)
-    : app_(app), ids_(ids) {
+    : app_(app), ids_(ids), brand_(&skin::kDefaultBrand) {
   CreateForm(app.Owner(), className, caption, skin::kClientWidth, skin::kClientHeight);
 }
 
@@ -78,8 +97,23 @@ void TSkinnedForm::CreateHeader(std::string_view title, std::string_view subtitl
   SubtitleLb.Create(Header, ids_.subtitle, skin::kSubtitleRect, subtitle);
   if (ids_.presenter == 0) return;
   PresenterLb.SetFont(skin::TextFont(kWhite).Bold());
-  PresenterLb.Create(Header, ids_.presenter, skin::kPresenterRect, skin::kPresenterLine);
+  PresenterLb.Create(Header, ids_.presenter, skin::kPresenterRect, brand_->Text(BrandText::kPresenterLine));
 }
+
+void TSkinnedForm::SetBrand(const Brand& brand) {
+  brand_ = &brand;
+  if (ids_.presenter != 0 && brand.Find(BrandText::kPresenterLine)) {
+    PresenterLb.SetText(brand.Text(BrandText::kPresenterLine));
+    PresenterLb.SetBounds({skin::kPresenterRight - PresenterLb.Width(), PresenterLb.Top(), PresenterLb.Width(),
+                           PresenterLb.Height()});
+  }
+  if (!brand.Picture(BrandPicture::kIcon).empty()) {
+    app_.SetIcons(skin::BrandIcon(brand, GetSystemMetrics(SM_CXICON)),
+                  skin::BrandIcon(brand, GetSystemMetrics(SM_CXSMICON)));
+  }
+}
+
+int TSkinnedForm::Ask(std::string_view gbkText, UINT flags) { return skin::Ask(app_, *brand_, gbkText, flags); }
 
 void TSkinnedForm::ShowHeader(std::string_view title, std::string_view subtitle) {
   TitleLb.SetText(title);

@@ -5,9 +5,10 @@
 // presenter line); the page area below it, whose tabs are never shown; in
 // the footer a rule and the row of skinned buttons; "微软雅黑" 9 pt for the
 // pages, the header and the buttons; the rounded outline and the drop
-// shadow. It also sets the vendor's marks that both windows carry: the
-// caption of every question and notice and the window icon. Each window
-// adds its own pages and controls.
+// shadow. It also shows the vendor's brand (package/brand.h) where both
+// windows carry it: the caption of every question and notice, the
+// presenter line and the window icon. Each window adds its own pages and
+// controls, and shows the rest of the brand itself.
 //
 // Controls lie in creation order (later ones above), and the focus moves in
 // it, so a window builds its frame in steps with its own controls between
@@ -20,6 +21,7 @@
 #include <string_view>
 
 #include "decor/ufrmShadowFrame.h"
+#include "package/brand.h"
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/label.h"
@@ -45,12 +47,17 @@ enum class ButtonPlace { kBack, kNext, kCancel, kOverNext };
 ui::Rect ButtonRect(ButtonPlace place);
 
 // A message box of `app` (its modal one, see ui::Application) with the
-// caption of every question and notice of ours. Returns the button's id.
-int Ask(ui::Application& app, std::string_view gbkText, UINT flags);
+// brand's caption, that of every question and notice of ours. Returns the
+// button's id.
+int Ask(ui::Application& app, const Brand& brand, std::string_view gbkText, UINT flags);
 
-// The icon of the taskbar button: the program's own, from its resources.
-// Give it to ui::Application::Initialize.
+// The icon of the taskbar button: the program's own, from its resources
+// (shared; never destroyed). Give it to ui::Application::Initialize.
 HICON WindowIcon();
+
+// The image of the brand's icon file nearest `size` x `size` pixels, as
+// an icon; null when the brand has no icon or the system cannot make it.
+win::UniqueIcon BrandIcon(const Brand& brand, int size);
 
 }  // namespace skin
 
@@ -74,9 +81,19 @@ class TSkinnedForm : public ui::Form {
   ui::PageControl PageCtl;  // the page area
   ui::Panel Header;         // the blue header and its texts
   ui::Label TitleLb, SubtitleLb;
-  ui::Label PresenterLb;  // the presenter line; only where the window gives it an id
+  ui::Label PresenterLb;  // the presenter line
 
   void ShowHeader(std::string_view title, std::string_view subtitle);
+
+  // The vendor's brand, from now on: the presenter line, the caption of
+  // Ask, and the icons of the application's window (the taskbar button)
+  // when the brand has an icon. `brand` outlives the form. Until it is
+  // called, the default brand holds.
+  void SetBrand(const Brand& brand);
+  const Brand& brand() const { return *brand_; }
+
+  // A question or notice with the brand's caption (skin::Ask).
+  int Ask(std::string_view gbkText, UINT flags);
 
   // The rounded outline and the drop shadow, from now on. The shadow goes
   // before the window; its owner is the application's hidden window.
@@ -108,6 +125,7 @@ class TSkinnedForm : public ui::Form {
 
  private:
   FrameIds ids_;
+  const Brand* brand_;
   std::unique_ptr<TFormShadow> shadow_;
 };
 

@@ -1,8 +1,9 @@
 // libFuzzer target: a framed record block and a framed payload block (zlib
 // or zstd), as an attacker could put them into an installer or an install
 // folder. Reading the record, decoding the payload, judging the record and
-// describing and planning its installation and removal must never read
-// outside a buffer; a record read back from its own framing is the same.
+// describing and planning its installation and removal, reading the
+// vendor's brand and its pictures must never read outside a buffer; a
+// record (and a brand) read back from its own framing is the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,12 @@
 
 #include "base/error.h"
 #include "package/checksum.h"
+#include "package/brand.h"
 #include "package/framing.h"
+#include "package/icon_file.h"
 #include "package/installation.h"
+#include "package/picture_format.h"
+#include "package/product_record.h"
 #include "package/record.h"
 #include "package/record_check.h"
 #include "package/record_extension.h"
@@ -53,6 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       const RecordExtension extension = ReadExtension(record.extension, known);
       if (ReadExtension(WriteExtension(extension), known).blocks() != extension.blocks()) std::abort();
+    } catch (const Error&) {
+    }
+  }
+
+  // The brand as every program reads it, and written back; its reader and
+  // the readers of its pictures on the payload's bytes too.
+  try {
+    const ProductRecord product = ReadProductRecord(recordBlock);
+    if (ReadProductRecord(FrameProductRecord(product.record.config, product.brand)).brand != product.brand) std::abort();
+  } catch (const Error&) {
+  }
+  for (const auto reader : {+[](std::span<const uint8_t> b) { (void)ReadBrand(b); },
+                            +[](std::span<const uint8_t> b) { (void)ReadPictureInfo(b); },
+                            +[](std::span<const uint8_t> b) { (void)ReadIconFile(b); }}) {
+    try {
+      reader(payloadBlock);
     } catch (const Error&) {
     }
   }

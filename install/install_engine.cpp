@@ -2,14 +2,19 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/error.h"
+#include "base/strings.h"
 #include "package/installation.h"
 #include "package/record_check.h"
 #include "shell/folders_win.h"
 #include "shell/path_text.h"
 #include "shell/shortcuts_win.h"
 #include "win/files.h"
+#include "win/links.h"
 #include "win/registry.h"
+#include "win/sha256.h"
 #include "win/system_error.h"
 #include "win/text.h"
 
@@ -24,9 +29,11 @@ void ReportFailedFile(const std::string& target, const std::wstring& reason, Ins
   view.ReportFileError(kFileErrorText + target);
 }
 
-// Unpacks one file; false when it was skipped without a trace (a wildcard
-// name, or a folder chain that cannot be created).
-bool InstallFile(const PackedFile& file, std::span<const uint8_t> payload, InstallView& view) {
+// Unpacks one file into `folder`, the install folder; false when it was
+// skipped without a trace (a wildcard name, or a folder chain that cannot
+// be created).
+bool InstallFile(const PackedFile& file, const std::string& folder, std::span<const uint8_t> payload,
+                 InstallView& view) {
   const std::string& target = file.target;
   if (file.fate == FileFate::kPattern) {
     view.FileSkipped(target);
@@ -38,6 +45,14 @@ bool InstallFile(const PackedFile& file, std::span<const uint8_t> payload, Insta
   if (file.fate == FileFate::kOutside) {
     view.ShowFileName(ShortenPath(target, 40));
     ReportFailedFile(target, win::ErrorText(Error("outside the install folder")), view);
+    return true;
+  }
+  // A link a user planted among the folders of an earlier installation
+  // would have the file, and the folders made for it, written where the
+  // link points.
+  if (win::PassesThroughLink(win::WideFromGbk(folder), win::WideFromGbk(target), false)) {
+    view.ShowFileName(ShortenPath(target, 40));
+    ReportFailedFile(target, win::ErrorText(Error("a folder on its way is a link")), view);
     return true;
   }
   if (!CreateFolderChain(FolderOfPath(target))) {
@@ -111,29 +126,48 @@ void WriteRegistry(const Installation& in, InstallView& view) {
   for (const RegistryKey& key : in.extraValues) WriteExtraValue(key, view);
 }
 
+// A caption that is no plain file name ("..\..\x") would put the shortcut
+// file outside its folder: none is saved (the uninstaller leaves such
+// captions alone by the same rule). Nor is any in a group whose name climbs
+// out of the Programs folder (".."); a group name no folder may have stays
+// an error that ends the run, as before.
 void CreateShortcuts(const Installation& in, InstallView& view) {
+  const bool group = StaysInFolder("\\" + in.group);
+  const bool anyInGroup = std::any_of(in.shortcuts.begin(), in.shortcuts.end(), [](const Shortcut& s) { return s.inGroup; });
+  if (group && anyInGroup) EnterProgramsGroup(in.group);
   for (const Shortcut& s : in.shortcuts) {
-    if (s.inGroup) view.ShortcutWritten(CreateProgramsShortcut(in.group, s.target, s.caption, s.arguments), s.target);
-    if (s.onDesktop) view.ShortcutWritten(CreateDesktopShortcut(s.target, s.caption, s.arguments), s.target);
+    const bool plain = IsPlainName(s.caption);
+    if (s.inGroup) {
+      view.ShortcutWritten(plain && group ? CreateProgramsShortcut(in.group, s.target, s.caption, s.arguments) : "",
+                           s.target);
+    }
+    if (s.onDesktop) {
+      view.ShortcutWritten(plain ? CreateDesktopShortcut(s.target, s.caption, s.arguments) : "", s.target);
+    }
   }
 }
 
 void WriteFiles(const Installation& in, std::span<const uint8_t> payload, InstallView& view) {
   const int count = static_cast<int>(in.files.size());
   for (int i = 0; i < count; ++i) {
-    if (InstallFile(in.files[i], payload, view)) view.SetProgress(i * 100 / count);
+    if (InstallFile(in.files[i], in.folder, payload, view)) view.SetProgress(i * 100 / count);
   }
   view.FilesDone();
 }
 
-Installation Describe(const InstallInputs& in) { return DescribeInstallation(in.config, in.config.InstallFolder()); }
+// The text of the SHA-256 of the record file's bytes, which binds them to
+// the product key.
+std::string RecordDigest(std::span<const uint8_t> framedRecord) { return HexText(win::Sha256(framedRecord)); }
 
 }  // namespace
 
-void InstallFiles(const InstallInputs& in, InstallView& view) { WriteFiles(Describe(in), in.payload, view); }
+void InstallFiles(const InstallInputs& in, InstallView& view) {
+  WriteFiles(DescribeInstallation(in.config, in.config.InstallFolder()), in.payload, view);
+}
 
 void InstallProduct(const InstallInputs& in, InstallView& view) {
-  const Installation installation = Describe(in);
+  const Installation installation =
+      DescribeInstallation(in.config, in.config.InstallFolder(), RecordDigest(in.framedRecord));
   view.SetWorkText("正在复制文件...");
   WriteFiles(installation, in.payload, view);
   win::WriteWholeFile(win::WideFromGbk(installation.recordFile), in.framedRecord);

@@ -56,11 +56,17 @@ struct InstallInputs {
 inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n";
 
 // Runs the whole installation, item by item as DescribeInstallation
-// (config, its InstallFolder) gives it (package/installation.h): the files,
-// "G_ls.cx", the product's keys, the extra values and the shortcuts. A file
-// whose RelPath leaves the install folder (a damaged package the user chose
-// to install) is reported as a file not written, with its notice, and
-// nothing of it is made. Errors it does not handle itself (writing "G_ls.cx", the product's own registry keys and
+// (config, its InstallFolder, the SHA-256 of `framedRecord`) gives it
+// (package/installation.h): the files, "G_ls.cx", the product's keys (the
+// record's digest among the product key's values, which binds the record
+// file to a key only administrators can write), the extra values and the
+// shortcuts. A file whose RelPath leaves the install folder (a damaged
+// package the user chose to install), or whose way from the install folder
+// passes through a link, is reported as a file not written, with its
+// notice, and nothing of it is made. A shortcut whose caption is no plain
+// file name (IsPlainName), or that goes into a group whose name climbs out
+// of the Programs folder (StaysInFolder), is not saved (reported as a
+// shortcut not saved). Errors it does not handle itself (writing "G_ls.cx", the product's own registry keys and
 // values, the shell-link object, the Programs-menu group) end the run and
 // leave it as setup::Error; a key that cannot be opened is reported with
 // the system's reason.

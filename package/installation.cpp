@@ -8,15 +8,11 @@
 namespace setup {
 namespace {
 
-// A GBK lead byte: the first of a double-byte character, whose second byte
-// may be any of 0x40 to 0xFE, a backslash among them.
-bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE; }
-
 // Whether `name`, read by characters, holds a single-byte character of `bad`
 // or a control character (when `controls`).
 bool HoldsAnyOf(std::string_view name, std::string_view bad, bool controls) {
   for (size_t i = 0; i < name.size(); ++i) {
-    if (IsLeadByte(name[i])) {
+    if (IsGbkLeadByte(name[i])) {
       ++i;
       continue;
     }
@@ -168,7 +164,7 @@ bool IsPlainName(std::string_view name) {
 
 std::string UninstallCommand(const std::string& folder) { return "\"" + folder + kUninstallerRelPath + "\""; }
 
-Installation DescribeInstallation(const SetupConfig& c, const std::string& folder) {
+Installation DescribeInstallation(const SetupConfig& c, const std::string& folder, const std::string& recordDigest) {
   Installation in;
   in.folder = folder;
   in.files = Files(c, folder);
@@ -180,6 +176,7 @@ Installation DescribeInstallation(const SetupConfig& c, const std::string& folde
   in.productKey = {RegistryRoot::kLocalMachine, ProductKeyPath(c),
                    {Number(product_value::kInstalled, 1), Text(product_value::kVersion, c.Text(field::kVersionText)),
                     Text(product_value::kFolder, folder), Text(product_value::kDate, c.Text(field::kInstallDate))}};
+  if (!recordDigest.empty()) in.productKey.values.push_back(Text(product_value::kRecordDigest, recordDigest));
   in.uninstallEntry = UninstallEntry(c, folder);
   const int values = EntriesInUse(c.RegValueCount());
   for (int i = 0; i < values; ++i) in.extraValues.push_back(ExtraValue(c.RegValue(i)));

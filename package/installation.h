@@ -126,7 +126,7 @@ struct Installation {
   // The product's own keys under HKEY_LOCAL_MACHINE, written in this order:
   // a failure among them ends the installation.
   RegistryKey vendorKey;       // "Site", "Author"
-  RegistryKey productKey;      // "Setup", "Version", "Folder", "Date"
+  RegistryKey productKey;      // "Setup", "Version", "Folder", "Date"; "RecordSha256" when the digest is given
   RegistryKey uninstallEntry;  // what the list of installed programs reads
   // One per RegValues entry in use, in table order: its key and its one
   // value, or no value (Kind other than 0, 1, 2: the key alone). A failure
@@ -144,8 +144,12 @@ struct Installation {
 // What installing `record` into `folder` makes. The record is read as the
 // installation reads it (counts above 256 count as 256); nothing is
 // refused here: a file leaving the folder is marked kOutside, a shortcut to
-// no file is left out.
-Installation DescribeInstallation(const SetupConfig& record, const std::string& folder);
+// no file is left out. `recordDigest` is the text of the record file's
+// SHA-256 (product_value::kRecordDigest), the product key's last value; the
+// engine, which has the bytes, gives it. A description without it (the
+// uninstaller's plan, which removes the whole key) lacks that value alone.
+Installation DescribeInstallation(const SetupConfig& record, const std::string& folder,
+                                  const std::string& recordDigest = {});
 
 // The uninstall entry's command line: the uninstaller's full path, quoted
 // so that a folder with blanks cannot make the system run another program.

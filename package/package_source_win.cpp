@@ -1,6 +1,6 @@
 #include "package/package_source_win.h"
 
-#include "package/record.h"
+#include "package/product_record.h"
 #include "package/resource_names.h"
 #include "win/files.h"
 #include "win/resources.h"
@@ -23,7 +23,7 @@ PackageSource PackageOfModule(HMODULE module) {
 
 std::span<const uint8_t> FramedRecord(const PackageSource& source) { return Resource(source, kConfigResourceName); }
 
-void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& config,
+void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& config, Brand& brand,
                                  const std::function<void(const std::wstring&)>& betweenWriteAndRead) {
   const std::span<const uint8_t> framed = FramedRecord(source);
   const std::wstring temp = source.folder + L"tmp.cx";
@@ -33,7 +33,9 @@ void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& confi
     // is what was written, whatever happens to the folder meanwhile.
     const win::UniqueFile file = win::CreateFileHolding(temp, framed, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
     if (betweenWriteAndRead) betweenWriteAndRead(temp);
-    config = ReadRecord(win::ReadWholeFile(file.get(), temp)).config;
+    ProductRecord product = ReadProductRecord(win::ReadWholeFile(file.get(), temp));
+    config = product.record.config;
+    brand = std::move(product.brand);
   }
   DeleteFileW(temp.c_str());  // a failure is not reported
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "package/brand.h"
 #include "package/framing.h"
 #include "package/setup_config.h"
 
@@ -36,11 +37,12 @@ std::span<const uint8_t> FramedRecord(const PackageSource& source);
 // under the installer. The errors are those of a missing resource, of
 // replacing the file (win::CreateFileHolding: an old "tmp.cx" that cannot
 // be deleted, a file that cannot be created or written) and of reading the
-// record (ReadRecord, package/record.h: a shorter record fills only the
-// start of `config`, the rest zero). The file stays behind only when
-// reading it back fails. `betweenWriteAndRead`, when given, runs with the file's path after
-// the bytes are written and before they are read back (tests).
-void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& config,
+// record with its extension (ReadProductRecord, package/product_record.h:
+// a shorter record fills only the start of `config`, the rest zero; the
+// brand goes into `brand`). The file stays behind only when reading it
+// back fails. `betweenWriteAndRead`, when given, runs with the file's path
+// after the bytes are written and before they are read back (tests).
+void UnpackConfigThroughTempFile(const PackageSource& source, SetupConfig& config, Brand& brand,
                                  const std::function<void(const std::wstring&)>& betweenWriteAndRead = {});
 
 // The decoded SETUPPACK (a zlib stream or a zstd frame).

@@ -5,6 +5,7 @@
 // backslash, as win::Registry takes them.
 #include <string>
 
+#include "base/strings.h"
 #include "package/setup_config.h"
 
 namespace setup {
@@ -32,6 +33,19 @@ inline constexpr char kInstalled[] = "Setup";  // REG_DWORD, 1 once installed
 inline constexpr char kVersion[] = "Version";  // VersionText
 inline constexpr char kFolder[] = "Folder";    // the install folder
 inline constexpr char kDate[] = "Date";        // InstallDate
+// The SHA-256 of the "G_ls.cx" bytes the installation wrote, as 64
+// lowercase hexadecimal digits (REG_SZ). Only administrators can write it:
+// the uninstaller trusts a record whose bytes have this digest, and no
+// other.
+inline constexpr char kRecordDigest[] = "RecordSha256";
 }  // namespace product_value
+
+// What names the product for the one-at-a-time guard of its installers and
+// uninstallers: VendorName and FolderName, Latin letters in lower case (the
+// registry compares them so), joined by a backslash, which neither holds.
+// GBK bytes.
+inline std::string InstanceLockKey(const SetupConfig& c) {
+  return AsciiLower(c.Text(field::kVendorName)) + "\\" + AsciiLower(c.FolderName());
+}
 
 }  // namespace setup

@@ -10,6 +10,7 @@ namespace setup {
 namespace {
 
 constexpr std::array<uint8_t, 8> kMagic = {'S', 'W', 'E', 'X', 'T', 0, 0, 1};
+constexpr size_t kName = 5;  // "SWEXT"; the version follows
 
 ExtensionTag ReadTag(ByteReader& in) {
   ExtensionTag tag{};
@@ -49,7 +50,10 @@ std::vector<uint8_t> WriteExtension(const RecordExtension& extension) {
 
 RecordExtension ReadExtension(std::span<const uint8_t> bytes, std::span<const ExtensionTag> known) {
   RecordExtension extension;
-  if (bytes.empty()) return extension;
+  // Bytes that do not begin with the format's name are not an extension:
+  // they are cut, as readers of the fixed record alone have always cut
+  // what follows its 207160 bytes.
+  if (bytes.size() < kName || !std::equal(kMagic.begin(), kMagic.begin() + kName, bytes.begin())) return extension;
   ByteReader in(bytes);
   const auto magic = in.Bytes(kMagic.size());
   if (in.failed() || !std::equal(magic.begin(), magic.end(), kMagic.begin())) {

@@ -24,11 +24,12 @@ using ExtensionTag = std::array<char, 4>;
 // The tags of the extension. Add a tag here together with the header that
 // reads and writes its content.
 namespace extension_tag {
-// (none yet)
+// The vendor's brand: package/brand.h (ReadBrand, WriteBrand).
+inline constexpr ExtensionTag kBrand{'B', 'R', 'N', 'D'};
 }  // namespace extension_tag
 
 // Every tag a reader knows.
-inline constexpr std::array<ExtensionTag, 0> kKnownExtensionTags{};
+inline constexpr std::array<ExtensionTag, 1> kKnownExtensionTags{extension_tag::kBrand};
 
 struct ExtensionBlock {
   ExtensionTag tag{};
@@ -52,8 +53,10 @@ class RecordExtension {
 // The bytes of `extension`: empty when it holds no block.
 std::vector<uint8_t> WriteExtension(const RecordExtension& extension);
 
-// Reads the bytes after a record's 207160 (Record::extension): empty bytes
-// are an empty extension. Throws setup::Error naming what is wrong for a
+// Reads the bytes after a record's 207160 (Record::extension). Bytes that
+// do not begin with "SWEXT" (none at all, or other data a record carried
+// before extensions existed) are an empty extension: the fixed record's
+// reader has always cut them. Throws setup::Error naming what is wrong for a
 // wrong name or version, a block that runs past the end, a tag twice or a
 // tag not in `known` (by default every tag this build knows).
 RecordExtension ReadExtension(std::span<const uint8_t> bytes,

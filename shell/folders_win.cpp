@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "shell/folder_access.h"
+#include "shell/folder_access_win.h"
 #include "win/files.h"
 #include "win/text.h"
 
@@ -16,11 +18,9 @@ struct IdListFree {
 };
 using UniqueIdList = std::unique_ptr<ITEMIDLIST, IdListFree>;
 
-}  // namespace
-
-bool FolderExists(std::string_view path) { return win::IsFolder(win::WideFromGbk(path)); }
-
-bool CreateFolderChain(std::string_view path) {
+// Makes every missing folder along `path`; `access`: the SDDL list each
+// gets, null for the one inherited from the folder above.
+bool MakeChain(std::string_view path, const char* access) {
   // The installation asks once per file, mostly for a folder made for the
   // file before: when the whole path is a folder, so is every folder on the
   // way, and one check does for all.
@@ -36,10 +36,24 @@ bool CreateFolderChain(std::string_view path) {
 
     const std::wstring folder = win::WideFromGbk(built);
     if (win::IsFolder(folder)) continue;
-    result = CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
+    result = access ? CreateFolderWithAccess(folder, access) : CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
     if (!result) break;
   }
   return result;
+}
+
+}  // namespace
+
+bool FolderExists(std::string_view path) { return win::IsFolder(win::WideFromGbk(path)); }
+
+bool CreateFolderChain(std::string_view path) { return MakeChain(path, nullptr); }
+
+bool CreateProtectedFolderChain(std::string_view path) {
+  try {
+    return MakeChain(path, kInstallFolderAccess);
+  } catch (const std::exception&) {
+    return false;  // the access list cannot be made: no folder is made without it
+  }
 }
 
 std::string BrowseForFolder(int rootFolder, std::string_view title) {

@@ -16,6 +16,10 @@ namespace setup {
 // path is true.
 bool CreateFolderChain(std::string_view path);
 
+// CreateFolderChain, every folder it makes given the install folder's
+// access list (kInstallFolderAccess, shell/folder_access.h) as it is made.
+bool CreateProtectedFolderChain(std::string_view path);
+
 // Whether `path` names an existing folder (a file does not count).
 bool FolderExists(std::string_view path);
 

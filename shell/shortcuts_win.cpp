@@ -68,8 +68,7 @@ std::string CreateDesktopShortcut(std::string_view target, std::string_view capt
   return CreateShortcutFile(target, caption, desktop, arguments);
 }
 
-std::string CreateProgramsShortcut(std::string_view group, std::string_view target, std::string_view caption,
-                                   std::string_view arguments) {
+std::string EnterProgramsGroup(std::string_view group) {
   const std::string programs = GetProgramsFolder();
   if (programs.empty() || !FolderExists(programs)) return {};
 
@@ -84,6 +83,13 @@ std::string CreateProgramsShortcut(std::string_view group, std::string_view targ
     win::ThrowSystemError("I/O error: cannot enter the Programs menu folder " + Quoted(win::Utf8FromGbk(groupFolder)),
                           reason);
   }
+  return groupFolder;
+}
+
+std::string CreateProgramsShortcut(std::string_view group, std::string_view target, std::string_view caption,
+                                   std::string_view arguments) {
+  const std::string groupFolder = EnterProgramsGroup(group);
+  if (groupFolder.empty()) return {};
   return CreateShortcutFile(target, caption, groupFolder, arguments);
 }
 

@@ -37,4 +37,9 @@ std::string CreateDesktopShortcut(std::string_view target, std::string_view capt
 std::string CreateProgramsShortcut(std::string_view group, std::string_view target, std::string_view caption,
                                    std::string_view arguments);
 
+// The first step of CreateProgramsShortcut alone: the group folder, made
+// when missing and entered; its path, empty when the Programs folder is
+// unknown or does not exist. Throws as CreateProgramsShortcut does.
+std::string EnterProgramsGroup(std::string_view group);
+
 }  // namespace setup

@@ -86,6 +86,15 @@ void Application::Initialize(HICON icon) {
   window_.reset(hwnd);
 }
 
+void Application::SetIcons(win::UniqueIcon big, win::UniqueIcon small) {
+  if (window_) {
+    SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    SendMessageW(window_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  }
+  bigIcon_ = std::move(big);
+  smallIcon_ = std::move(small);
+}
+
 void Application::SetTitle(std::string_view gbk) {
   title_ = win::WideFromGbk(gbk);
   if (window_) SetWindowTextW(window_.get(), title_.c_str());

@@ -58,6 +58,11 @@ class Application {
   // its owner, and the default error report (ShowError).
   FormOwner Owner() const { return {window_.get(), report_}; }
 
+  // The icons of the hidden window, from now on: `big` on the taskbar
+  // button and in the task switcher, `small` where the system shows a small
+  // one. The application keeps them until it goes; null keeps the class's.
+  void SetIcons(win::UniqueIcon big, win::UniqueIcon small);
+
   // The title on the taskbar (GBK); at first the executable's name without
   // its extension.
   void SetTitle(std::string_view gbk);
@@ -117,6 +122,8 @@ class Application {
   void Dispatch(MSG& msg);
 
   std::optional<win::ComInit> com_;
+  // Declared before the window, so that they go after it.
+  win::UniqueIcon bigIcon_, smallIcon_;
   win::UniqueWindow window_;
   std::wstring title_;
   bool terminated_ = false;

@@ -142,7 +142,7 @@ class Control {
   // Enter clicks the control while it has the focus;
   void ClickOnEnter() { clickOnEnter_ = true; }
   // the mouse pointer over the control is a hand;
-  void UseHandCursor() { handCursor_ = true; }
+  void UseHandCursor(bool on = true) { handCursor_ = on; }
   // Hover() follows the mouse coming onto the control and leaving it, and
   // HoverChanged runs at each change.
   void TrackHover() { tracksHover_ = true; }

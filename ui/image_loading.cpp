@@ -2,9 +2,11 @@
 
 #include <wincodec.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/error.h"
+#include "package/picture_format.h"
 #include "win/resources.h"
 
 namespace ui {
@@ -34,6 +36,36 @@ void Check(HRESULT hr, const char* what) {
 
 HMODULE OwnModule() { return GetModuleHandleW(nullptr); }
 
+// A top-down DIB section of `width` x `height` at `bitCount` bits per
+// pixel (rows padded to 4 bytes, as a BMP file's); `bits` receives its
+// pixels.
+win::UniqueGdiObject TopDownDib(int width, int height, int bitCount, void** bits) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+  bmi.bmiHeader.biCompression = BI_RGB;
+  win::UniqueGdiObject bitmap(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, bits, nullptr, 0));
+  if (!bitmap) throw setup::Error("cannot make a bitmap for a picture");
+  return bitmap;
+}
+
+// The rows of a BMP file, copied top-down (the header's reader has checked
+// that they lie in the file).
+win::UniqueGdiObject DecodeBmp(std::span<const uint8_t> bmp, const setup::PictureInfo& info) {
+  void* bits = nullptr;
+  win::UniqueGdiObject bitmap = TopDownDib(info.width, info.height, info.bitCount, &bits);
+  auto* out = static_cast<uint8_t*>(bits);
+  for (int row = 0; row < info.height; ++row) {
+    const int stored = info.topDown ? row : info.height - 1 - row;
+    const size_t from = info.pixelOffset + info.stride * static_cast<size_t>(stored);
+    std::memcpy(out + info.stride * static_cast<size_t>(row), bmp.data() + from, info.stride);
+  }
+  return bitmap;
+}
+
 }  // namespace
 
 win::UniqueGdiObject LoadBitmapResource(int id) {
@@ -43,6 +75,12 @@ win::UniqueGdiObject LoadBitmapResource(int id) {
 }
 
 std::span<const uint8_t> RcDataResource(int id) { return win::RcData(OwnModule(), MAKEINTRESOURCEW(id)); }
+
+win::UniqueGdiObject DecodePicture(std::span<const uint8_t> picture) {
+  const setup::PictureInfo info = setup::ReadPictureInfo(picture);
+  if (info.format == setup::PictureFormat::kBmp) return DecodeBmp(picture, info);
+  return DecodeJpeg(picture);
+}
 
 win::UniqueGdiObject DecodeJpeg(std::span<const uint8_t> jpeg) {
   // COM for this call, in whatever apartment the thread is already in.
@@ -67,16 +105,8 @@ win::UniqueGdiObject DecodeJpeg(std::span<const uint8_t> jpeg) {
   Check(converter->GetSize(&width, &height), "no size");
   if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail("its size is out of range", E_FAIL);
 
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = static_cast<LONG>(width);
-  bmi.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down rows, as decoded
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  win::UniqueGdiObject bitmap(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap) throw setup::Error("cannot make a bitmap for a JPEG picture");
+  win::UniqueGdiObject bitmap = TopDownDib(static_cast<int>(width), static_cast<int>(height), 24, &bits);
   const UINT stride = (width * 3 + 3) & ~3u;  // DIB rows are whole multiples of 4 bytes
   Check(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)), "its pixels cannot be read");
   return bitmap;

@@ -65,6 +65,11 @@ void LinkLabel::SetCurrentColor(COLORREF c) {
   if (Handle()) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+void LinkLabel::SetUrl(std::string gbk) {
+  url_ = std::move(gbk);
+  UseHandCursor(!setup::IsBlank(url_));
+}
+
 void LinkLabel::Click() {
   if (!setup::IsBlank(url_)) {
     if (OpenUrl) {

@@ -42,7 +42,9 @@ class LinkLabel : public Label {
   // The link colour starts as the font's colour.
   void Create(Control& parent, int id, const Rect& r, std::string_view text);
 
-  void SetUrl(std::string gbk) { url_ = std::move(gbk); }
+  // A blank address makes the label plain text to the mouse: the arrow
+  // cursor, and a click opens nothing.
+  void SetUrl(std::string gbk);
   const std::string& Url() const { return url_; }
   // Sets the link colour, and the current colour with it at once.
   void SetLinkColor(COLORREF c);

@@ -11,6 +11,7 @@ enum Id : int {
   kCancelBt,     // "取消"; "完成" on the finished page
   kTitleLb = 2101,
   kSubtitleLb,
+  kPresenterLb,  // the vendor's presenter line
   kConfirmSheet = 2201,
   kProgressSheet,
   kDoneSheet,

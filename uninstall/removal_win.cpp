@@ -9,6 +9,7 @@
 #include "shell/path_text.h"
 #include "win/files.h"
 #include "win/handles.h"
+#include "win/links.h"
 #include "win/registry.h"
 #include "win/text.h"
 
@@ -55,8 +56,8 @@ class Removal {
 
   void Run(const RemovalStep& step) {
     switch (step.kind) {
-      case Kind::kFile: RemoveFile(step.path); break;
-      case Kind::kFolderIfEmpty: RemoveFolder(step.path); break;
+      case Kind::kFile:
+      case Kind::kFolderIfEmpty: RemoveOnDisk(step); break;
       case Kind::kKeyTree: RemoveKey(step); break;
       case Kind::kVendorKey: RemoveVendorKey(step); break;
       case Kind::kValue: RemoveValue(step); break;
@@ -67,6 +68,11 @@ class Removal {
   // restart, appended to `out` (GBK, full paths; an empty folder with a
   // trailing backslash). False when it cannot be listed (gone).
   bool LeftOver(const std::wstring& folder, std::vector<std::string>& out) const {
+    // A link in the folder's place: what it points at is not the product's.
+    if (win::IsLink(folder)) {
+      out.push_back(win::GbkFromWide(folder) + kNotRemovedNote);
+      return true;
+    }
     WIN32_FIND_DATAW data;
     const win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
     if (!find.valid()) return false;
@@ -121,12 +127,33 @@ class Removal {
     }
   }
 
+  // A file or folder step, never through a link: the folders from the one
+  // the step is reached through down to the item are held, so that none can
+  // be swapped for a link meanwhile, and the step is taken only when none
+  // of them is one. The item itself may be a link: the link goes, never
+  // what it points at.
+  void RemoveOnDisk(const RemovalStep& step) {
+    const win::HeldWay way(win::WideFromGbk(step.within), win::WideFromGbk(step.path));
+    if (!way.sound()) return Failed(step);
+    if (step.kind == Kind::kFile) {
+      RemoveFile(step.path);
+    } else {
+      RemoveFolder(step.path);
+    }
+  }
+
   void RemoveFile(const std::string& gbk) {
     const std::wstring path = win::WideFromGbk(gbk);
     if (SamePath(path, ownFile_)) return;  // goes once the uninstaller has ended
     if (DeleteFileW(path.c_str())) return;
     DWORD error = GetLastError();
     if (IsGone(error)) return;
+    // A link that cannot go now is not marked: what the restart removes
+    // might be what it points at.
+    if (win::IsLink(path)) {
+      if (!win::IsFolder(path)) result_.stays.push_back(gbk + kNotRemovedNote);
+      return;  // a folder link of that name shows among what stays
+    }
     // A read-only file of the product is the product's all the same.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -142,7 +169,10 @@ class Removal {
 
   void RemoveFolder(const std::string& gbk) {
     const std::wstring path = win::WideFromGbk(gbk);
+    // A link in the folder's place goes itself (RemoveDirectoryW removes the
+    // link, never what it points at).
     if (RemoveDirectoryW(path.c_str()) || IsGone(GetLastError())) return;
+    if (win::IsLink(path)) return result_.stays.push_back(gbk + kNotRemovedNote);
     // What else it holds stays with it, and is listed at the end; a folder
     // that holds nothing but what waits for the restart (or nothing, but is
     // in use) goes at the restart too.
@@ -210,7 +240,7 @@ RemovalResult CarryOut(const UninstallPlan& plan, const std::wstring& ownFile, R
   try {
     removal.LeftOver(folder, result.stays);
     if (!plan.groupFolder.empty()) removal.LeftOver(win::WideFromGbk(plan.groupFolder), result.stays);
-    result.folderGoesAtRestart = removal.HoldsOnlyPending(folder);
+    result.folderGoesAtRestart = !win::IsLink(folder) && removal.HoldsOnlyPending(folder);
   } catch (const std::exception&) {
     // Only an allocation can fail here: what stays is then not all named.
   }

@@ -43,7 +43,14 @@ struct RemovalResult {
   bool folderGoesAtRestart = false;
 };
 
-// Carries out the plan's steps in order, each failure caught and listed:
+// Carries out the plan's steps in order, each failure caught and listed.
+// Nothing is removed through a link: a file or folder step is taken only
+// when neither the folder it is reached through (RemovalStep::within) nor
+// a folder between is a link, those folders held meanwhile so that none
+// can become one (win::HeldWay); otherwise it is listed as not removed.
+// An item that is a link itself goes as the link, never what it points at.
+// An install folder or group folder that is a link is listed as not
+// removed, never looked into.
 //  - a file is deleted (a read-only one too); one that cannot be deleted now
 //    (in use) is marked for removal at the next restart (MoveFileExW,
 //    MOVEFILE_DELAY_UNTIL_REBOOT) and listed so. `ownFile`, the running

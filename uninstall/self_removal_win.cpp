@@ -3,9 +3,12 @@
 #include <cwchar>
 #include <memory>
 
+#include "shell/folder_access.h"
+#include "shell/folder_access_win.h"
 #include "uninstall/removal_win.h"
 #include "win/files.h"
 #include "win/handles.h"
+#include "win/links.h"
 #include "win/text.h"
 
 namespace setup {
@@ -22,17 +25,42 @@ std::wstring FolderOf(const std::wstring& file) { return file.substr(0, file.fin
 
 std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-// A fresh folder below the system's temporary folder; empty when none can
-// be made.
-std::wstring FreshTempFolder() {
-  wchar_t temp[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+// A place for the copy that no program of a user can write or replace: a
+// fresh folder in the Windows folder's "Temp" (the folder of the system,
+// not the user's temporary folder, which the user's own programs write),
+// made with an access list for SYSTEM and Administrators alone, and held
+// open, shared with no one who would delete it, so that it can be neither
+// renamed nor replaced by a link until the copy has started.
+struct CopyPlace {
+  std::wstring folder;  // empty when none could be made
+  win::UniqueFile held;
+};
+
+CopyPlace MakeCopyPlace() {
+  wchar_t windows[MAX_PATH + 1];
+  const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
   if (n == 0 || n > MAX_PATH) return {};
-  const std::wstring stem = std::wstring(temp, n) + L"uninstall." + win::WideNumber(GetCurrentProcessId()) + L".";
+  const std::wstring stem =
+      std::wstring(windows, n) + L"\\Temp\\uninstall." + win::WideNumber(GetCurrentProcessId()) + L".";
   for (int i = 0; i < 1000; ++i) {
     const std::wstring folder = stem + win::WideNumber(i);
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    try {
+      if (!CreateFolderWithAccess(folder, setup::kAdministratorsOnlyAccess)) {
+        if (GetLastError() == ERROR_ALREADY_EXISTS) continue;  // someone's, never ours
+        return {};
+      }
+    } catch (const std::exception&) {
+      return {};
+    }
+    CopyPlace place{folder, win::UniqueFile(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                                        nullptr))};
+    if (!place.held || win::IsLink(folder)) {
+      RemoveDirectoryW(folder.c_str());
+      return {};
+    }
+    return place;
   }
   return {};
 }
@@ -68,19 +96,33 @@ bool StartWithHandle(const std::wstring& exe, std::wstring commandLine, const st
   return true;
 }
 
+// The copy of `ownFile` in `place`, held once written: read by whoever may
+// (the system, to start it), changed or deleted by no one. Invalid when it
+// cannot be made.
+win::UniqueFile HeldCopy(const std::wstring& ownFile, const std::wstring& copy) {
+  if (!CopyFileW(ownFile.c_str(), copy.c_str(), TRUE)) return {};
+  return win::UniqueFile(
+      CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
 bool StartCopy(const std::wstring& ownFile, bool folderMayGoAtRestart) {
-  const std::wstring folder = FreshTempFolder();
+  CopyPlace place = MakeCopyPlace();
+  const std::wstring& folder = place.folder;
   if (folder.empty()) return false;
   const std::wstring copy = folder + L"\\" + kCopyName;
-  HANDLE self = nullptr;
-  if (CopyFileW(ownFile.c_str(), copy.c_str(), TRUE) &&
-      DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
-    const win::UniqueHandle handle(self);  // ours closes; the copy keeps its own
-    const std::wstring commandLine = Quote(copy) + L" " + kRemoveAfterSwitch + L" " +
-                                     win::WideNumber(reinterpret_cast<ULONG_PTR>(self)) + L" " + Quote(ownFile) +
-                                     (folderMayGoAtRestart ? L" 1" : L" 0");
-    if (StartWithHandle(copy, commandLine, folder, self)) return true;
+  bool started = false;
+  if (win::UniqueFile held = HeldCopy(ownFile, copy)) {
+    HANDLE self = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
+      const win::UniqueHandle handle(self);  // ours closes; the copy keeps its own
+      const std::wstring commandLine = Quote(copy) + L" " + kRemoveAfterSwitch + L" " +
+                                       win::WideNumber(reinterpret_cast<ULONG_PTR>(self)) + L" " + Quote(ownFile) +
+                                       (folderMayGoAtRestart ? L" 1" : L" 0");
+      started = StartWithHandle(copy, commandLine, folder, self);
+    }
   }
+  if (started) return true;
+  place.held.reset();
   DeleteFileW(copy.c_str());
   RemoveDirectoryW(folder.c_str());
   return false;
@@ -124,9 +166,16 @@ int FinishSelfRemoval(const std::vector<std::wstring>& args) {
   const bool folderMayGoAtRestart = args[2] == L"1";
 
   WaitForSingleObject(first.get(), INFINITE);
-  bool restartNeeded = false;
-  if (!DeleteEndedProgram(original)) restartNeeded = win::MarkForRestart(original);
   const std::wstring folder = FolderOf(original);
+  // Never through a link: an install folder that is one (or became one)
+  // keeps what lies where it points.
+  if (win::IsLink(folder)) return 0;
+  bool restartNeeded = false;
+  {
+    const win::HeldWay way(folder, original);
+    if (!way.sound()) return 0;
+    if (!DeleteEndedProgram(original)) restartNeeded = win::MarkForRestart(original);
+  }
   if (!RemoveDirectoryW(folder.c_str()) && (folderMayGoAtRestart || restartNeeded)) win::MarkForRestart(folder);
 
   // The copy itself, and its folder after it.

@@ -3,15 +3,22 @@
 // of the program outside the install folder removes it once the uninstaller
 // has ended.
 //
-//  1. The uninstaller, its work done, copies its file into a fresh folder
-//     below the system's temporary folder and starts the copy with
-//     kRemoveAfterSwitch, an inherited handle of its own process, its file
-//     and whether the install folder may go at the next restart; then it
-//     ends with the run's exit status.
+//  1. The uninstaller, its work done, copies its file into a place no
+//     program of a user can write or replace: a fresh folder in the
+//     Windows folder's "Temp" (never the user's temporary folder, which
+//     the user's own programs write), made with an access list for SYSTEM
+//     and Administrators alone (kAdministratorsOnlyAccess), and held open,
+//     shared with no one who would delete it, until the copy has started;
+//     the copy's file is held too once written, so that no one can change
+//     it. It starts the copy, elevated as itself, with kRemoveAfterSwitch,
+//     an inherited handle of its own process, its file and whether the
+//     install folder may go at the next restart; then it ends with the
+//     run's exit status.
 //  2. The copy waits until that process has ended, deletes its file (or
 //     marks it for removal at the next restart), removes the install folder
 //     when empty (or marks it, when told it may go), marks its own file and
-//     folder for removal at the next restart, and ends.
+//     folder for removal at the next restart, and ends. An install folder
+//     that is a link, or holds one on the way to the file, is left alone.
 #include <windows.h>
 
 #include <string>

@@ -19,7 +19,8 @@ constexpr setup::TSkinnedForm::FrameIds kFrameIds{.rule = id::kBevel,
                                                   .pageCtl = id::kPageCtl,
                                                   .header = id::kHeader,
                                                   .title = id::kTitleLb,
-                                                  .subtitle = id::kSubtitleLb};
+                                                  .subtitle = id::kSubtitleLb,
+                                                  .presenter = id::kPresenterLb};
 
 enum Page { kConfirm, kProgress, kDone };
 
@@ -65,6 +66,7 @@ TUninstallForm::TUninstallForm(ui::Application& app, const setup::InstalledProdu
   CancelBt.OnClick = [this] { CancelBtClick(); };
 
   app.SetTitle("卸载" + name);
+  SetBrand(product.brand);
   ShowHeader("卸载" + name, "本程序将从您的计算机中删除" + name + "及其所有组件");
   FolderLb.SetText(product.installFolder);
   Decorate();
@@ -88,7 +90,8 @@ void TUninstallForm::CreateControls() {
   RemoveProgress.Create(ProgressSheet, id::kRemoveProgress, {200, 104, 300, 18});
 
   DoneImage.Create(DoneSheet, id::kDoneImage, {136, 81, 57, 56});
-  DoneImage.SetBitmap(ui::LoadBitmapResource(IDB_FINISHED));
+  const std::span<const uint8_t> finished = product_.brand.Picture(setup::BrandPicture::kFinished);
+  DoneImage.SetBitmap(finished.empty() ? ui::LoadBitmapResource(IDB_FINISHED) : ui::DecodePicture(finished));
   ResultLb.SetFont(TextFont(kBlack));
   ResultLb.Create(DoneSheet, id::kResultLb, {200, 84, 300, 17}, "", true);
   StaysMemo.SetFont(TextFont(kBlack));

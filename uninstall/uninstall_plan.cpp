@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/strings.h"
-#include "package/record.h"
+#include "package/product_record.h"
 #include "package/record_check.h"
 
 namespace setup {
@@ -25,7 +25,12 @@ bool KeyAtOrBelow(std::string_view key, std::string_view base) {
   return k == b || (k.size() > b.size() && k.compare(0, b.size(), b) == 0 && k[b.size()] == '\\');
 }
 
-RemovalStep File(std::string path) { return {Kind::kFile, std::move(path)}; }
+RemovalStep File(std::string path, const std::string& within) {
+  return {Kind::kFile, std::move(path), RegistryRoot::kLocalMachine, {}, within};
+}
+RemovalStep Folder(std::string path, const std::string& within) {
+  return {Kind::kFolderIfEmpty, std::move(path), RegistryRoot::kLocalMachine, {}, within};
+}
 
 void PlanShortcuts(const Installation& in, const InstalledFolders& folders, UninstallPlan& plan) {
   const bool desktop = !folders.desktop.empty();
@@ -33,23 +38,23 @@ void PlanShortcuts(const Installation& in, const InstalledFolders& folders, Unin
   const std::string groupFolder = folders.programs + "\\" + in.group;
   for (const Shortcut& s : in.shortcuts) {
     if (!IsPlainName(s.caption)) continue;
-    if (desktop && s.onDesktop) plan.steps.push_back(File(ShortcutFile(folders.desktop, s.caption)));
-    if (group && s.inGroup) plan.steps.push_back(File(ShortcutFile(groupFolder, s.caption)));
+    if (desktop && s.onDesktop) plan.steps.push_back(File(ShortcutFile(folders.desktop, s.caption), folders.desktop));
+    if (group && s.inGroup) plan.steps.push_back(File(ShortcutFile(groupFolder, s.caption), folders.programs));
   }
   if (!group) return;
-  plan.steps.push_back({Kind::kFolderIfEmpty, groupFolder});
+  plan.steps.push_back(Folder(groupFolder, folders.programs));
   plan.groupFolder = groupFolder;
 }
 
 void PlanFiles(const Installation& in, UninstallPlan& plan) {
   for (const PackedFile& file : in.files) {
-    if (file.fate == FileFate::kWritten) plan.steps.push_back(File(file.target));
+    if (file.fate == FileFate::kWritten) plan.steps.push_back(File(file.target, in.folder));
     if (file.fate == FileFate::kOutside) plan.outside.push_back(file.target);
   }
-  plan.steps.push_back(File(in.recordFile));
+  plan.steps.push_back(File(in.recordFile, in.folder));
   std::vector<MadeFolder> folders = in.folders;
   std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
-  for (const MadeFolder& f : folders) plan.steps.push_back({Kind::kFolderIfEmpty, f.path});
+  for (const MadeFolder& f : folders) plan.steps.push_back(Folder(f.path, in.folder));
 }
 
 void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
@@ -72,9 +77,11 @@ void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
 
 }  // namespace
 
-RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config) {
+RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config, Brand* brand) {
   try {
-    config = ReadRecord(framed).config;
+    ProductRecord product = ReadProductRecord(framed);
+    config = product.record.config;
+    if (brand) *brand = std::move(product.brand);
   } catch (const std::exception&) {
     return RecordReading::kDamaged;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "package/brand.h"
 #include "package/installation.h"
 #include "package/setup_config.h"
 
@@ -23,15 +24,16 @@ enum class RecordReading {
   kDamaged,  // not a framed record, or one whose tables or names do not hold together
 };
 
-// Reads the framed bytes of "G_ls.cx" into `config` as every reader of a
-// record does (ReadRecord, package/record.h) and judges it as start-up
+// Reads the framed bytes of "G_ls.cx" into `config` (and its brand into
+// `brand`, when given) as every reader of a record does
+// (ReadProductRecord, package/product_record.h) and judges it as start-up
 // judges a package (FindRecordProblems, package/record_check.h): the
 // counts, the shortcuts' file indices, the RelPaths that must stay in the
 // install folder, the names that must each be one registry key (a blank
 // ProductName would make the uninstall entry all of "...\Uninstall"). The
 // payload is not here, so only a negative Offset or Size is a file entry's
-// fault. `config` is unchanged when the bytes are no record.
-RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config);
+// fault. `config` and `brand` are unchanged when the bytes are no record.
+RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, SetupConfig& config, Brand* brand = nullptr);
 
 struct RemovalStep {
   enum class Kind {
@@ -45,6 +47,10 @@ struct RemovalStep {
   std::string path;  // a full path, or a key path
   RegistryRoot root = RegistryRoot::kLocalMachine;
   std::string valueName;  // kValue only
+  // kFile and kFolderIfEmpty: the folder `path` is reached through (the
+  // install folder, the desktop, the Programs folder), which neither it
+  // nor any folder between it and `path` may be a link.
+  std::string within;
 
   bool operator==(const RemovalStep&) const = default;
 };
@@ -67,7 +73,8 @@ struct UninstallPlan {
   std::vector<std::string> outside;
 };
 
-// The steps, in order, from DescribeInstallation(record, install folder):
+// The steps, in order, from DescribeInstallation(record, install folder),
+// each file and folder with the folder it is reached through (`within`):
 //  1. the shortcuts, in the description's order, each one's desktop file
 //     before its group file (the uninstall shortcut last), then the group
 //     folder when empty. A caption or group name that is not one plain file

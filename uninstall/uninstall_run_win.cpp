@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include "base/strings.h"
 #include "install/process_kill.h"
 #include "package/installation.h"
+#include "package/product_keys.h"
 #include "shell/shortcuts_win.h"
 #include "uninstall/self_removal_win.h"
 #include "uninstall/uninstall_plan.h"
 #include "win/files.h"
+#include "win/registry.h"
+#include "win/sha256.h"
 #include "win/text.h"
 
 namespace setup {
@@ -37,13 +41,26 @@ ProductLookup FindInstalledProduct(const std::wstring& ownFile) {
     const win::UniqueFile file(CreateFileW(recordFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || !lossless) return {nullptr, kDamagedRecordMessage};
-    if (ReadInstalledRecord(win::ReadWholeFile(file.get(), recordFile), product->record) != RecordReading::kSound) {
+    const std::vector<uint8_t> bytes = win::ReadWholeFile(file.get(), recordFile);
+    if (ReadInstalledRecord(bytes, product->record, &product->brand) != RecordReading::kSound) {
       return {nullptr, kDamagedRecordMessage};
     }
+    product->recordDigest = HexText(win::Sha256(bytes));
   } catch (const std::exception&) {
     return {nullptr, kDamagedRecordMessage};  // it cannot be read
   }
   return {std::move(product), nullptr};
+}
+
+bool RecordIsBound(const InstalledProduct& product) {
+  try {
+    win::Registry registry(HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE);
+    if (registry.OpenKey(ProductKeyPath(product.record), false) != ERROR_SUCCESS) return false;
+    const std::string stored = registry.ReadString(product_value::kRecordDigest);
+    return !stored.empty() && AsciiLower(stored) == product.recordDigest;
+  } catch (const std::exception&) {
+    return false;  // a value of another type binds nothing
+  }
 }
 
 RemovalResult RemoveProduct(const InstalledProduct& product, RemovalView& view) {

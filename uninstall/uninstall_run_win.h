@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "package/brand.h"
 #include "package/setup_config.h"
 #include "uninstall/removal_win.h"
 
@@ -14,7 +15,8 @@ enum ExitStatus : int {
   kAllRemoved = 0,
   kCancelled = 1,
   kSomethingStays = 2,  // removed, but items are listed as staying
-  kNoRecord = 3,        // "G_ls.cx" is missing or damaged: nothing removed
+  kNoRecord = 3,        // "G_ls.cx" is missing or damaged (or not bound to the product key): nothing removed
+  kBusy = 1618,         // another installer or uninstaller of the product runs: nothing removed
 };
 
 inline constexpr char kMissingRecordMessage[] = "找不到安装信息文件 G_ls.cx，无法卸载。请重新安装本软件后再卸载。";
@@ -23,8 +25,10 @@ inline constexpr char kDamagedRecordMessage[] = "安装信息文件 G_ls.cx 已�
 // The product as the record in the install folder describes it.
 struct InstalledProduct {
   SetupConfig record;
+  Brand brand;                // the vendor's, as the installer showed it
   std::wstring ownFile;       // the running uninstaller
   std::string installFolder;  // its folder (GBK), without a trailing backslash
+  std::string recordDigest;   // the SHA-256 of the record file's bytes as read (HexText)
 };
 
 struct ProductLookup {
@@ -32,9 +36,19 @@ struct ProductLookup {
   const char* problem = nullptr;              // then kMissingRecordMessage or kDamagedRecordMessage
 };
 
-// Reads "G_ls.cx" in the folder of `ownFile`. A folder whose name GBK cannot
-// hold cannot be one the wizard installed into: its record counts as damaged.
+// Reads "G_ls.cx" in the folder of `ownFile` once into memory, and reads
+// the record from those bytes and takes their digest (no second read that
+// another program could change between the two). A folder whose name GBK
+// cannot hold cannot be one the wizard installed into: its record counts
+// as damaged.
 ProductLookup FindInstalledProduct(const std::wstring& ownFile);
+
+// Whether the record is the one the installation wrote: the product key
+// its names give (HKLM, the registry view the programs write) holds its
+// digest (product_value::kRecordDigest). A standard user can rewrite a
+// file in an unprotected folder, never that value: a record whose digest
+// is missing or differs is damaged, and nothing of it is acted on.
+bool RecordIsBound(const InstalledProduct& product);
 
 // How long the product's processes are given to exit once ended.
 inline constexpr unsigned long kProcessExitTimeoutMs = 15000;

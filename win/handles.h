@@ -71,6 +71,8 @@ using UniqueKey = UniqueResource<detail::NullTraits<HKEY, ::RegCloseKey>>;
 using UniqueGdiObject = UniqueResource<detail::NullTraits<HGDIOBJ, ::DeleteObject>>;
 using UniqueMemoryDc = UniqueResource<detail::NullTraits<HDC, ::DeleteDC>>;
 using UniqueWindow = UniqueResource<detail::NullTraits<HWND, ::DestroyWindow>>;
+// Icons made from bytes (CreateIconFromResourceEx), not shared ones.
+using UniqueIcon = UniqueResource<detail::NullTraits<HICON, ::DestroyIcon>>;
 // Memory the system allocated for the caller (FORMAT_MESSAGE_ALLOCATE_BUFFER).
 using UniqueLocalMemory = UniqueResource<detail::NullTraits<HLOCAL, ::LocalFree>>;
 

@@ -41,6 +41,7 @@ enum Id : int {
   kLabel19,
   kSuiURLLabel1,
   kLabel21,
+  kLicenseMemo,  // the vendor's licence text, in place of Image2
   // Page 2, folder.
   kLabel16 = 1501,
   kFolderEd,
@@ -59,6 +60,7 @@ enum Id : int {
   kLabel4,
   kLabel6,
   kStartProgramCb,
+  kRunProgramCb,  // the vendor's "run the program now" box
 };
 
 struct Name {
@@ -82,6 +84,7 @@ inline constexpr Name kNames[] = {
     {kLabel17, "Label17"},     {kFolderLb, "FolderLb"},     {kWorkLb, "WorkLb"},
     {kFNameLb, "FNameLb"},     {kCopyProgress, "CopyProgress"}, {kImage3, "Image3"},
     {kLabel4, "Label4"},       {kLabel6, "Label6"},         {kStartProgramCb, "StartProgramCb"},
+    {kLicenseMemo, "LicenseMemo"}, {kRunProgramCb, "RunProgramCb"},
 };
 
 inline const char* NameOf(int id) {

@@ -58,6 +58,7 @@ class TMainForm : public setup::TSkinnedForm, public setup::StartUpState {
   ui::Label Label19;
   ui::LinkLabel suiURLLabel1;
   ui::Label Label21;
+  ui::Memo LicenseMemo;  // hidden: the vendor's licence text shows here instead of Image2
   // Page 2, choose folder.
   ui::Label Label16;
   ui::Edit FolderEd;
@@ -72,6 +73,7 @@ class TMainForm : public setup::TSkinnedForm, public setup::StartUpState {
   ui::Picture Image3;
   ui::Label Label4, Label6;
   ui::CheckBox StartProgramCb;
+  ui::CheckBox RunProgramCb;  // hidden: shown when the vendor names a program to run
   // Navigation: Back, Next, Cancel (Finish on page 5), Agree.
   ui::SkinButton suiButton1, suiButton2, suiButton3, suiButton4;
   // Hidden commands, clicked by code only.
@@ -102,11 +104,19 @@ class TMainForm : public setup::TSkinnedForm, public setup::StartUpState {
   // The notice about a file the installation could not write.
   void ShowFileErrorNotice(const std::string& text);
 
+  // Shows the vendor's brand (StartUpState::Brand): the skin's parts, the
+  // site's line, the rights notice, the licence and its link, the finished
+  // page's picture, the tutorial box and the run box.
+  void ShowBrand();
+  // The facts the start-up questions' placeholders stand for.
+  setup::QuestionFacts StartUpFacts() const;
+
  private:
   void RunStartUp(const setup::PackageSource& package);
   void ValidateFolder();
   void InstallAndFinish();
   void InstallProduct();
+  void RunProgramAsUser();
 
   void CreateControls();
   void CreatePages();

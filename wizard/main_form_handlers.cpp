@@ -12,20 +12,22 @@
 #include "wizard/main_form.h"
 #include "wizard/rules/folder_check.h"
 #include "wizard/rules/folder_rules.h"
-#include "wizard/site.h"
+#include "wizard/rules/web_address.h"
 #include "wizard/startup.h"
 #include "wizard/web_launch.h"
+#include "win/desktop_user.h"
+#include "win/text.h"
 
 namespace {
 
-// Every question and notice of the wizard carries the skin's caption.
-using setup::skin::Ask;
+using setup::BrandText;
+
+// Every question and notice of the wizard carries the brand's caption
+// (TSkinnedForm::Ask).
 constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;       // 36
 constexpr UINT kNotice = MB_OK | MB_ICONEXCLAMATION;         // 48
 constexpr UINT kCancelQuestion = kQuestion | MB_DEFBUTTON2;  // 292
 
-constexpr char kReinstallPrompt[] = "   青岚提示：青岚星软件已经安装,覆盖原来以前的吗？        ";
-constexpr char kDamagedPackagePrompt[] = "   青岚提示：文件资源校核不完整,继续吗？      ";
 // Asked by Cancel and by a close request before the installation.
 constexpr char kQuitConfirmation[] =
     "安装程序还没有完成,如果您现在关闭安装程序，程序将退出安装，\r"
@@ -35,21 +37,25 @@ constexpr char kQuitConfirmation[] =
 constexpr COLORREF kLinkGray = RGB(128, 128, 128);
 
 // Start-up as the window goes through it: the drive root in the hidden
-// label, the title, the two questions in message boxes.
+// label, the title and the brand, the two questions in message boxes.
 class WindowStartUp final : public setup::StartUpView {
  public:
   explicit WindowStartUp(TMainForm& form) : form_(form) {}
+  void InstanceBusy() override { form_.Ask(setup::kInstanceBusyMessage, kNotice); }
   void DriveRootChosen(const std::string& root) override { form_.LabelPF.SetText(root); }
   void RecordUnpacked(const setup::SetupConfig& config) override {
     form_.App().SetTitle(config.ProductName() + " 安装向导");
+    form_.ShowBrand();
   }
-  bool ConfirmReinstall(const std::string&) override {
-    return Ask(form_.App(), kReinstallPrompt, kQuestion) != IDNO;
-  }
+  bool ConfirmReinstall(const std::string&) override { return Confirm(BrandText::kReinstallQuestion); }
   // A record whose tables point outside the payload gets the same question.
-  bool ConfirmDamagedPackage() override { return Ask(form_.App(), kDamagedPackagePrompt, kQuestion) != IDNO; }
+  bool ConfirmDamagedPackage() override { return Confirm(BrandText::kChecksumQuestion); }
 
  private:
+  bool Confirm(BrandText question) {
+    return form_.Ask(setup::Question(form_.Brand, question, form_.StartUpFacts()), kQuestion) != IDNO;
+  }
+
   TMainForm& form_;
 };
 
@@ -60,7 +66,7 @@ class FolderPageReport final : public setup::FolderCheckReport {
   explicit FolderPageReport(TMainForm& form) : form_(form) {}
   void Trimmed(const std::string& folder) override { form_.FolderEd.SetText(folder); }
   void Refused(setup::FolderRefusal why) override {
-    Ask(form_.App(), std::string(setup::FolderRefusalNotice(why)).c_str(), kNotice);
+    form_.Ask(setup::FolderRefusalNotice(why), kNotice);
   }
 
  private:
@@ -96,7 +102,11 @@ void TMainForm::RunStartUp(const setup::PackageSource& package) {
 
 void TMainForm::FormDestroy() { SetupPayload.reset(); }
 
-void TMainForm::ShowFileErrorNotice(const std::string& text) { Ask(app_, text.c_str(), MB_OK | MB_ICONINFORMATION); }
+void TMainForm::ShowFileErrorNotice(const std::string& text) { Ask(text, MB_OK | MB_ICONINFORMATION); }
+
+setup::QuestionFacts TMainForm::StartUpFacts() const {
+  return {SetupConfig.ProductName(), PreviousVersion, SetupConfig.Text(setup::field::kVersionText)};
+}
 
 // ---- navigation ---------------------------------------------------------
 
@@ -130,9 +140,10 @@ void TMainForm::CancelBtClick() {
   if (InstallInProgress) return;
   const int page = PageCtl.ActivePage();
   if (page <= 3) {
-    if (Ask(app_, kQuitConfirmation, kCancelQuestion) == IDYES) app_.Terminate();
+    if (Ask(kQuitConfirmation, kCancelQuestion) == IDYES) app_.Terminate();
   } else if (page == 5) {
-    if (StartProgramCb.Checked()) BPing.Click();
+    if (RunProgramCb.Visible() && RunProgramCb.Checked()) RunProgramAsUser();
+    if (StartProgramCb.Visible() && StartProgramCb.Checked()) BPing.Click();
     app_.Terminate();
   }
 }
@@ -153,7 +164,8 @@ void TMainForm::ValidateFolder() {
   // The window refuses no folder for its length (the record keeps its first
   // 128 bytes) nor for characters GBK lacks.
   FolderPageReport report(*this);
-  if (setup::CheckInstallFolder({FolderEd.Text()}, {}, setup::SystemFolders(), report, SetupConfig)) {
+  const setup::FolderCheckOptions options{.earlierFolder = PreviousInstall ? PreviousFolder : std::string()};
+  if (setup::CheckInstallFolder({FolderEd.Text()}, options, setup::SystemFolders(), report, SetupConfig)) {
     PageCtl.SetActivePage(3);
   }
 }
@@ -193,4 +205,12 @@ void TMainForm::Button1Click() { setup::TerminateProcessesNamed(setup::kProductP
 
 void TMainForm::Button2Click() { setup::TerminateProcessesNamed(setup::kUpdaterProcessName); }
 
-void TMainForm::BPingClick() { setup::OpenTutorialPage(SiteBaseUrl, SetupConfig.ProductName()); }
+void TMainForm::BPingClick() { setup::OpenTutorialPage(setup::TutorialAddress(Brand, SetupConfig.ProductName())); }
+
+void TMainForm::RunProgramAsUser() {
+  // The program the vendor names, in the folder it was installed into, as
+  // the desktop's user: never with the installer's elevated rights.
+  const std::wstring program = win::WideFromGbk(SetupConfig.InstallFolder() + Brand.Text(BrandText::kRunAfterInstall));
+  const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+  win::StartAsDesktopUser(program, L"", folder);
+}

@@ -1,17 +1,22 @@
 // The main window's layout: every control at its designed place, size,
 // font, colour, visibility and text, created in the designed order. The
-// frame's controls take their places, fonts and colours from the skin.
+// frame's controls take their places, fonts and colours from the skin. The
+// window is built with the default brand; ShowBrand puts the vendor's in.
 #include <windows.h>
+
+#include <algorithm>
 
 #include "assets/resource_ids.h"
 #include "ui/image_loading.h"
 #include "wizard/control_ids.h"
 #include "wizard/main_form.h"
 #include "wizard/rules/web_address.h"
-#include "wizard/site.h"
+#include "wizard/web_launch.h"
 
 namespace {
 
+using setup::BrandPicture;
+using setup::BrandText;
 using setup::skin::ButtonPlace;
 using setup::skin::TextFont;
 using ui::color::kBlack;
@@ -25,6 +30,17 @@ constexpr setup::TSkinnedForm::FrameIds kFrameIds{.rule = ctl::kBevel1,
                                                   .subtitle = ctl::kLabel12,
                                                   .presenter = ctl::kLabel20};
 
+// Where the vendor's parts go that the design has no place for: the
+// licence text over the licence picture's area, with room for a page of
+// text above the line that asks to read it; the run box under the run hint.
+constexpr ui::Rect kLicenseTextRect{24, 26, 478, 118};
+constexpr ui::Rect kRunBoxRect{200, 148, 300, 17};
+constexpr int kRunBoxGap = 8;  // below the run hint, however many lines it takes
+// A vendor's texts keep the designed ones' right edges (the rights notice)
+// and the gap to the rule (the site's line).
+constexpr int kRightsNoticeRight = 335 + 181;
+constexpr int kRuleGap = 133 - (24 + 98);
+
 }  // namespace
 
 TMainForm::TMainForm(ui::Application& app) : TSkinnedForm(app, L"TMainForm", "MainForm", kFrameIds) {
@@ -37,7 +53,7 @@ TMainForm::~TMainForm() { DestroyFrame(); }
 
 void TMainForm::CreateControls() {
   Label1.SetFont(ui::Font{}.Face(L"Gadugi").Height(16).Charset(ANSI_CHARSET).Color(kGray));
-  Label1.Create(*this, ctl::kLabel1, {24, 236, 98, 19}, SiteHostName);
+  Label1.Create(*this, ctl::kLabel1, {24, 236, 98, 19}, brand().Text(BrandText::kSiteLabel));
   CreateRuleAndPageArea();
   CreatePages();
 
@@ -77,7 +93,7 @@ void TMainForm::CreatePages() {
   NameLb.Create(Sheet0, ctl::kNameLb, {230, 76, 138, 17}, "NameLb", true);
   VerLb.Create(Sheet0, ctl::kVerLb, {230, 100, 48, 17}, "VerLb", true);
   IntroLb.Create(Sheet0, ctl::kIntroLb, {230, 124, 142, 17}, "IntroLb", true);
-  Label7.Create(Sheet0, ctl::kLabel7, {335, 20, 181, 17}, "版权所有 2009-2024 澄宇软件");
+  Label7.Create(Sheet0, ctl::kLabel7, {335, 20, 181, 17}, brand().Text(BrandText::kRightsNotice));
 
   // Page 1, licence.
   Image2.Create(Sheet1, ctl::kImage2, {208, 40, 217, 89});
@@ -85,8 +101,13 @@ void TMainForm::CreatePages() {
   // Blue by design; start-up gives it the grey link colour.
   suiURLLabel1.SetFont(TextFont(kBlue).Underline().Charset(ANSI_CHARSET));
   suiURLLabel1.Create(Sheet1, ctl::kSuiURLLabel1, {192, 152, 96, 17}, "“软件许可协议”");
-  suiURLLabel1.SetUrl(setup::LicenseAddress(SiteBaseUrl));
+  suiURLLabel1.SetUrl(setup::LicenseAddress(brand()));
+  // Opened as the desktop's user, as every page the installer opens.
+  suiURLLabel1.OpenUrl = [](const std::string& url) { setup::OpenUrlInBrowser(url); };
   Label21.Create(Sheet1, ctl::kLabel21, {290, 152, 204, 17}, "如果您同意协议请按“同意”进行安装");
+  LicenseMemo.SetFont(TextFont(kBlack));
+  LicenseMemo.Create(Sheet1, ctl::kLicenseMemo, kLicenseTextRect, "");
+  LicenseMemo.Hide();
 
   // Page 2, choose folder.
   Label16.SetFont(TextFont(kGray));
@@ -113,7 +134,10 @@ void TMainForm::CreatePages() {
   Image3.Create(Sheet5, ctl::kImage3, {136, 81, 57, 56});
   Label4.Create(Sheet5, ctl::kLabel4, {200, 84, 76, 17}, "软件安装成功!", true);
   Label6.Create(Sheet5, ctl::kLabel6, {200, 108, 245, 17}, "Label6", true);
-  StartProgramCb.Create(Sheet5, ctl::kStartProgramCb, {368, 24, 241, 17}, "怎样加密？看看使用教程", true);
+  StartProgramCb.Create(Sheet5, ctl::kStartProgramCb, {368, 24, 241, 17}, brand().Text(BrandText::kTutorialText),
+                        true);
+  RunProgramCb.Create(Sheet5, ctl::kRunProgramCb, kRunBoxRect, "", true);
+  RunProgramCb.Hide();
 }
 
 void TMainForm::LoadPictures() {
@@ -121,6 +145,47 @@ void TMainForm::LoadPictures() {
   Image3.SetBitmap(ui::LoadBitmapResource(IDB_FINISHED));
   suiImageButton1.SetPictures(ui::LoadBitmapResource(IDB_FOLDER_FILLED),
                               ui::LoadBitmapResource(IDB_FOLDER_OUTLINE));
+}
+
+void TMainForm::ShowBrand() {
+  const setup::Brand& b = Brand;
+  SetBrand(b);
+  if (b.Find(BrandText::kSiteLabel)) {
+    Label1.SetText(b.Text(BrandText::kSiteLabel));
+    const int ruleLeft = std::max(Bevel1.Left(), Label1.Left() + Label1.Width() + kRuleGap);
+    const int ruleRight = Bevel1.Left() + Bevel1.Width();
+    Bevel1.SetBounds({ruleLeft, Bevel1.Top(), std::max(0, ruleRight - ruleLeft), Bevel1.Height()});
+  }
+  if (b.Find(BrandText::kRightsNotice)) {
+    Label7.SetText(b.Text(BrandText::kRightsNotice));
+    Label7.SetBounds({kRightsNoticeRight - Label7.Width(), Label7.Top(), Label7.Width(), Label7.Height()});
+  }
+
+  // The licence: the vendor's text in place of the picture, or the
+  // vendor's picture in the picture's place.
+  if (const std::string* text = b.Find(BrandText::kLicenseText)) {
+    LicenseMemo.SetText(*text);
+    LicenseMemo.Show();
+    Image2.Hide();
+  } else if (!b.Picture(BrandPicture::kLicense).empty()) {
+    Image2.SetBitmap(ui::DecodePicture(b.Picture(BrandPicture::kLicense)));
+  }
+  suiURLLabel1.SetUrl(setup::LicenseAddress(b));
+  if (suiURLLabel1.Url().empty()) {
+    // No address: the words are plain text, not a link.
+    suiURLLabel1.SetFont(TextFont(kGray).Charset(ANSI_CHARSET));
+    suiURLLabel1.SetHoverColor(kGray);
+  }
+
+  if (!b.Picture(BrandPicture::kFinished).empty()) {
+    Image3.SetBitmap(ui::DecodePicture(b.Picture(BrandPicture::kFinished)));
+  }
+  StartProgramCb.SetText(b.Text(BrandText::kTutorialText));
+  StartProgramCb.SetVisible(!setup::TutorialAddress(b, SetupConfig.ProductName()).empty());
+  if (b.Find(BrandText::kRunAfterInstall)) {
+    RunProgramCb.SetText(setup::RunBoxText(b, SetupConfig.ProductName()));
+    RunProgramCb.Show();
+  }
 }
 
 void TMainForm::WireEvents() {

@@ -15,7 +15,7 @@ void TMainForm::Sheet0Show() {
   IntroLb.SetHeight(80);
   // The window caption and the taskbar title differ by one blank.
   SetText(product + "安装向导");
-  Label8.SetText("青岚星安装程序");
+  Label8.SetText(Brand.Text(setup::BrandText::kSetupTitle));
   Label12.SetText("本安装程序将" + product + "软件安装到您的计算机上");
   suiButton1.Hide();
   app_.SetTitle(product + " 安装向导");

@@ -9,6 +9,7 @@
 #include "package/package_source_win.h"
 #include "package/setup_config.h"
 #include "win/handles.h"
+#include "win/links.h"
 #include "win/system_error.h"
 #include "win/text.h"
 #include "wizard/rules/folder_check.h"
@@ -22,11 +23,22 @@ namespace {
 // run that ends early leaves what it did. Without a file it keeps nothing.
 class SilentLog {
  public:
-  // False when the file cannot be created.
+  // False when the file cannot be created, or is not one regular file of
+  // its own: the installer runs elevated, and a link a user put at the
+  // log's path (or on its way) would have it write, or cut short, a file
+  // the user cannot. Opened without following a link at the path itself;
+  // a file that is there is cut to nothing, as a new log starts.
   bool Open(const std::wstring& path) {
-    file_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file_.valid();
+    if (win::PathPassesThroughLink(path)) return false;
+    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return false;
+    // A link, or a name that shares its file with another name (a hard link).
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks != 1) return false;
+    if (!SetEndOfFile(file.get())) return false;
+    file_ = std::move(file);
+    return true;
   }
   void Line(const std::string& utf8) {
     if (!file_.valid()) return;
@@ -119,18 +131,35 @@ class SilentStartUp final : public StartUpView {
   SilentLog& log_;
 };
 
-// Start-up from the module's package. Null (logged) when the run must end
-// with kSilentStartUpFailed.
-std::unique_ptr<StartUpState> StartUp(HMODULE module, SilentLog& log) {
-  auto state = std::make_unique<StartUpState>();
+// Start-up from the module's package into `state`. False (logged) when the
+// run must end with kSilentStartUpFailed.
+bool StartUp(HMODULE module, SilentLog& log, StartUpState& state) {
   SilentStartUp view(log);
   try {
-    if (!RunStartUp(PackageOfModule(module), view, *state)) return nullptr;
+    return RunStartUp(PackageOfModule(module), view, state);
   } catch (const std::exception& e) {
     log.Line("start-up failed: " + Utf8(win::ErrorText(e)));
-    return nullptr;
+    return false;
   }
-  return state;
+}
+
+// The access list of the folder the installation goes into, as settled.
+std::string AccessText(FolderAccess access) {
+  switch (access) {
+    case FolderAccess::kMade:
+      return "made with its access list: SYSTEM and Administrators full control, Users read and execute";
+    case FolderAccess::kGiven:
+      return "the earlier installation's folder, given its access list: SYSTEM and Administrators full control, "
+             "Users read and execute";
+    case FolderAccess::kNotGiven: return "the earlier installation's folder; its access list could not be set";
+    case FolderAccess::kKept: return "not made by this installation: its access list is kept, and lets no user write";
+    case FolderAccess::kKeptWritable:
+      return "not made by this installation: its access list is kept, and LETS USERS WRITE in it or in the files "
+             "written into it";
+    case FolderAccess::kKeptUnreadable:
+      return "not made by this installation: its access list is kept, and cannot be read";
+  }
+  return {};
 }
 
 // The folder check without a window: the trimmed folder logged, the
@@ -142,6 +171,9 @@ class SilentFolderReport final : public FolderCheckReport {
   SilentFolderReport(SilentLog& log, const std::optional<std::string>& given) : log_(log), given_(given) {}
   void Trimmed(const std::string& folder) override { log_.Line("folder: " + Utf8(folder)); }
   void Refused(FolderRefusal why) override { refusal_ = why; }
+  void AccessSettled(const std::string&, FolderAccess access) override {
+    log_.Line("folder access: " + AccessText(access));
+  }
 
   void LogRefusal() const {
     switch (refusal_) {
@@ -150,6 +182,18 @@ class SilentFolderReport final : public FolderCheckReport {
         return;
       case FolderRefusal::kTooLong:
         log_.Line("folder refused: longer than " + std::to_string(field::kInstallFolder.capacity) + " bytes");
+        return;
+      case FolderRefusal::kThroughLink:
+        log_.Line("folder refused: " + Utf8(OneLine(FolderRefusalNotice(refusal_))) +
+                  " (the folder, or a folder on its way, is a link)");
+        return;
+      case FolderRefusal::kOddPart:
+        log_.Line("folder refused: a part of it is \".\" or \"..\", made of dots and blanks, or no plain folder "
+                  "name (a colon, a wildcard)");
+        return;
+      case FolderRefusal::kReserved:
+        log_.Line("folder refused: the Windows folder or a folder in it, or a Program Files, ProgramData, "
+                  "users' profiles or user-profile folder itself");
         return;
       default: log_.Line("folder refused: " + Utf8(OneLine(FolderRefusalNotice(refusal_))));
     }
@@ -166,28 +210,33 @@ class SilentFolderReport final : public FolderCheckReport {
 // folder check with the refusals of an unattended install: characters the
 // record cannot hold, and more than its 128 bytes (the folder would be
 // made in full and installed into cut short, somewhere the caller did not
-// name). False (logged) when it is refused.
-bool PrepareFolder(SetupConfig& c, const std::optional<std::string>& given, SilentLog& log) {
+// name); a given folder also by the rules of a folder given on the command
+// line (a full path, no "." or "..", none of the system's folders). The
+// earlier installation's folder, installed over, gets the install folder's
+// access list. False (logged) when it is refused.
+bool PrepareFolder(StartUpState& state, const std::optional<std::string>& given, SilentLog& log) {
+  SetupConfig& c = state.SetupConfig;
   TypedFolder typed{c.InstallFolder()};
   if (given) typed.text = win::GbkFromWide(win::WideFromUtf8(*given), &typed.lossless);
   SilentFolderReport report(log, given);
-  const FolderCheckOptions options{.refuseLossyText = true, .refuseTooLong = true};
+  FolderCheckOptions options{.refuseLossyText = true, .refuseTooLong = true};
+  if (given) options.givenFolderRules = ThisMachinesReservedFolders();
+  if (state.PreviousInstall) options.earlierFolder = state.PreviousFolder;
   if (CheckInstallFolder(typed, options, SystemFolders(), report, c)) return true;
   report.LogRefusal();
   return false;
 }
 
-int Run(HMODULE module, const InstallSwitches& switches, SilentLog& log) {
-  const std::unique_ptr<StartUpState> state = StartUp(module, log);
-  if (!state) return kSilentStartUpFailed;
+int Run(HMODULE module, const InstallSwitches& switches, SilentLog& log, StartUpState& state) {
+  if (!StartUp(module, log, state)) return kSilentStartUpFailed;
   // As every Next of the wizard does, before the folder is judged.
   TerminateProcessesNamed(kProductProcessName);
   TerminateProcessesNamed(kUpdaterProcessName);
-  if (!PrepareFolder(state->SetupConfig, switches.folder, log)) return kSilentFolderRefused;
+  if (!PrepareFolder(state, switches.folder, log)) return kSilentFolderRefused;
 
   SilentView view(log);
   try {
-    InstallProduct({state->SetupConfig, state->SetupPayload->span(), state->SetupRecord}, view);
+    InstallProduct({state.SetupConfig, state.SetupPayload->span(), state.SetupRecord}, view);
   } catch (const std::exception& e) {
     log.Line("the installation stopped: " + Utf8(win::ErrorText(e)));
     return kSilentEngineFailed;
@@ -212,13 +261,25 @@ const char* StatusMeaning(int status) {
 }  // namespace
 
 int SilentInstallMain(HMODULE module, const InstallSwitches& switches) {
+  auto state = std::make_unique<StartUpState>();
+  // Before anything else, the log among it: a run that finds another one
+  // running must not cut that run's log short.
+  try {
+    if (TakeInstanceGuard(PackageOfModule(module), *state) == InstanceLockState::kBusy) return kSilentInstanceBusy;
+  } catch (const std::exception&) {
+    // Nothing to name the guard with: start-up fails on it, and says so in the log.
+  }
   SilentLog log;
   // A log that was asked for and cannot be kept stops the run before it
   // changes anything: the caller would otherwise learn nothing of it.
   if (switches.logFile && !log.Open(win::WideFromUtf8(*switches.logFile))) return kSilentStartUpFailed;
+  if (state->InstanceGuard && state->InstanceGuard->state() == InstanceLockState::kUnguarded) {
+    log.Line("one at a time: the guard's name is taken by an object that is not an administrator's; going on "
+             "without it");
+  }
   int status = kSilentEngineFailed;
   try {
-    status = Run(module, switches, log);
+    status = Run(module, switches, log, *state);
   } catch (const std::exception& e) {
     log.Line("error: " + Utf8(win::ErrorText(e)));
   }

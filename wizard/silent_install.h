@@ -3,6 +3,7 @@
 // without a window, a question or a browser, judged by the exit status.
 #include <windows.h>
 
+#include "package/instance_lock_win.h"
 #include "wizard/rules/command_line.h"
 
 namespace setup {
@@ -13,16 +14,21 @@ enum SilentStatus : int {
   kSilentFolderRefused = 1,  // the folder was refused: nothing installed
   kSilentFilesFailed = 2,   // installed, but files could not be written
   kSilentStartUpFailed = 3,  // a damaged package or a start-up error (the log
-                             // that cannot be created among them): nothing installed
+                             // that cannot be created or is a link among them): nothing installed
   kSilentEngineFailed = 4,  // an error ended the installation; what was written stays
+  // Another installer or uninstaller of the product runs: nothing done, no
+  // log written (it may be that run's).
+  kSilentInstanceBusy = kInstanceBusyStatus,
 };
 
-// Installs the package that `module` carries without showing anything: the
-// wizard's start-up (RunStartUp: an earlier installation is installed over,
+// Installs the package that `module` carries without showing anything:
+// first the product's one-at-a-time guard (TakeInstanceGuard), then the
+// log, then the wizard's start-up (RunStartUp: an earlier installation is installed over,
 // a damaged package is not installed), the product's processes ended as the
 // wizard's Next ends them, the folder (`switches.folder`, else the one
 // start-up chose) through the folder page's check (CheckInstallFolder, also
-// refusing a lossy text and one over 128 bytes), then the installation, a
+// refusing a lossy text and one over 128 bytes, and a given folder by the
+// rules of a folder given on the command line), then the installation, a
 // file that cannot be written skipped and counted. With `switches.logFile`, each step goes into
 // that file (UTF-8). Returns the exit status.
 int SilentInstallMain(HMODULE module, const InstallSwitches& switches);

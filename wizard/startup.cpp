@@ -1,18 +1,28 @@
 #include "wizard/startup.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <algorithm>
 
 #include "package/checksum.h"
 #include "package/product_keys.h"
+#include "package/record.h"
 #include "package/record_check.h"
+#include "shell/folder_access.h"
+#include "shell/folder_access_win.h"
 #include "shell/folders_win.h"
+#include "win/handles.h"
+#include "win/links.h"
 #include "win/registry.h"
+#include "win/text.h"
 
 namespace setup {
 namespace {
 
 void UnpackRecord(const PackageSource& package, StartUpState& state) {
-  UnpackConfigThroughTempFile(package, state.SetupConfig);
+  UnpackConfigThroughTempFile(package, state.SetupConfig, state.Brand);
   state.SetupRecord = FramedRecord(package);
 }
 
@@ -21,6 +31,7 @@ void FindEarlierInstallation(StartUpState& state) {
   state.ProductKeyPath = ProductKeyPath(state.SetupConfig);
   const PreviousInstallation previous = ReadPreviousInstallation(state.ProductKeyPath);
   state.PreviousInstall = previous.installed;
+  state.PreviousVersion = previous.version;
   state.PreviousFolder = previous.folder;
 }
 
@@ -38,12 +49,78 @@ bool LoadAndCheckPayload(const PackageSource& package, StartUpView& view, StartU
 class DiskFolders final : public FolderDisk {
  public:
   bool Exists(const std::string& folder) override { return FolderExists(folder); }
-  bool CreateChain(const std::string& folder) override { return CreateFolderChain(folder); }
+  bool CreateChain(const std::string& folder) override { return CreateProtectedFolderChain(folder); }
+  bool PassesThroughLink(const std::string& folder) override {
+    return win::PathPassesThroughLink(win::WideFromGbk(folder));
+  }
+  bool Protect(const std::string& folder) override {
+    return SetFolderAccess(win::WideFromGbk(folder), kInstallFolderAccess);
+  }
+  std::optional<bool> LetsUsersWrite(const std::string& folder) override {
+    const std::optional<std::string> sddl = ReadFolderAccess(win::WideFromGbk(folder));
+    const std::optional<AccessList> list = sddl ? ParseDacl(*sddl) : std::nullopt;
+    if (!list) return std::nullopt;
+    return setup::LetsUsersWrite(*list, ProcessAccount());
+  }
 };
+
+// A known folder's path, empty when the system has none.
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  std::wstring result;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) result = path;
+  CoTaskMemFree(path);
+  return result;
+}
+
+// 64-bit Program Files, which a 32-bit program's known folders name as the
+// 32-bit one: from the 64-bit registry view (none on 32-bit Windows).
+std::wstring ProgramFiles64() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+    return {};
+  }
+  const win::UniqueKey owned(key);
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = sizeof(path);
+  if (RegGetValueW(key, nullptr, L"ProgramW6432Dir", RRF_RT_REG_SZ, nullptr, path, &size) != ERROR_SUCCESS) return {};
+  return path;
+}
+
+// `folder` by each name the system knows it by (GBK), none when empty.
+void AddForms(const std::wstring& folder, std::vector<std::string>& forms) {
+  if (folder.empty()) return;
+  const auto add = [&](const std::wstring& form) {
+    const std::string gbk = win::GbkFromWide(form);
+    if (std::find(forms.begin(), forms.end(), gbk) == forms.end()) forms.push_back(gbk);
+  };
+  add(folder);
+  wchar_t shortForm[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(folder.c_str(), shortForm, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) add(shortForm);
+}
 
 }  // namespace
 
+InstanceLockState TakeInstanceGuard(const PackageSource& package, StartUpState& state) {
+  // The record as stored, in memory: its names name the guard.
+  try {
+    state.InstanceGuard = InstanceLock::Take(ReadRecord(FramedRecord(package)).config);
+  } catch (const std::exception&) {
+    // A record that cannot be read names no guard: start-up's own reading
+    // fails on it again and says why, before anything is installed.
+    state.InstanceGuard.emplace();
+  }
+  return state.InstanceGuard->state();
+}
+
 bool RunStartUp(const PackageSource& package, StartUpView& view, StartUpState& state) {
+  if (!state.InstanceGuard) TakeInstanceGuard(package, state);
+  if (state.InstanceGuard->state() == InstanceLockState::kBusy) {
+    view.InstanceBusy();
+    return false;
+  }
   const std::string driveRoot = DefaultDriveRoot();
   view.DriveRootChosen(driveRoot);
   UnpackRecord(package, state);
@@ -68,7 +145,7 @@ PreviousInstallation ReadPreviousInstallation(const std::string& productKeyPath)
     win::Registry registry(HKEY_LOCAL_MACHINE, GENERIC_READ | KEY_SET_VALUE);
     if (registry.OpenKey(productKeyPath, true) != ERROR_SUCCESS) return previous;
     previous.installed = registry.ReadBool(product_value::kInstalled);
-    registry.ReadString(product_value::kVersion);  // read as the lookup always has; not used
+    previous.version = registry.ReadString(product_value::kVersion);
     previous.folder = registry.ReadString(product_value::kFolder);
   } catch (const std::exception&) {
     // A failed lookup only means no earlier installation is known.
@@ -89,6 +166,20 @@ bool PackageIntact(const SetupConfig& config, std::span<const uint8_t> payload) 
 FolderDisk& SystemFolders() {
   static DiskFolders folders;
   return folders;
+}
+
+ReservedFolders ThisMachinesReservedFolders() {
+  ReservedFolders reserved;
+  wchar_t windows[MAX_PATH] = {};
+  const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) AddForms(windows, reserved.windows);
+  AddForms(KnownFolder(FOLDERID_Windows), reserved.windows);
+  for (const std::wstring& folder : {KnownFolder(FOLDERID_ProgramFiles), KnownFolder(FOLDERID_ProgramFilesX86),
+                                     ProgramFiles64(), KnownFolder(FOLDERID_ProgramData)}) {
+    AddForms(folder, reserved.shared);
+  }
+  AddForms(KnownFolder(FOLDERID_UserProfiles), reserved.profiles);
+  return reserved;
 }
 
 }  // namespace setup

@@ -6,10 +6,13 @@
 // the folders of this machine as the install folder's check sees them.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "package/brand.h"
 #include "package/framing.h"
+#include "package/instance_lock_win.h"
 #include "package/package_source_win.h"
 #include "package/setup_config.h"
 #include "wizard/rules/folder_check.h"
@@ -22,9 +25,14 @@ namespace setup {
 // ended early did not reach keeps its initial value (an all-zero record,
 // no payload).
 struct StartUpState {
+  // The product's one-at-a-time guard, held until the state goes; empty
+  // until start-up (or TakeInstanceGuard) has asked for it.
+  std::optional<InstanceLock> InstanceGuard;
   // The record; its InstallFolder is start-up's choice until the folder
   // check stores another.
   setup::SetupConfig SetupConfig;
+  // The vendor's brand, from the record's extension.
+  setup::Brand Brand;
   // The record as stored, for "G_ls.cx"; valid while the package's module
   // is loaded.
   std::span<const uint8_t> SetupRecord;
@@ -32,6 +40,7 @@ struct StartUpState {
   std::string VendorKeyPath;   // "\Software\" + VendorName
   std::string ProductKeyPath;  // VendorKeyPath + "\" + FolderName
   bool PreviousInstall = false;  // the product key's "Setup"
+  std::string PreviousVersion;   // the product key's "Version"
   std::string PreviousFolder;    // the product key's "Folder"
   // The payload is loaded and passed its check, or the damaged one was
   // accepted; the engine never runs without it.
@@ -42,9 +51,11 @@ struct StartUpState {
 class StartUpView {
  public:
   virtual ~StartUpView() = default;
+  // Another installer or uninstaller of the product runs: start-up ends.
+  virtual void InstanceBusy() {}
   // The default drive root is chosen: "C:\" or "D:\".
   virtual void DriveRootChosen(const std::string& root) = 0;
-  // The record is unpacked (and SetupRecord set).
+  // The record is unpacked (SetupConfig, Brand and SetupRecord set).
   virtual void RecordUnpacked(const SetupConfig& config) = 0;
   // The reinstall question: the product key says the product is installed
   // (`previousFolder` as stored there). Asked before the payload is loaded;
@@ -56,9 +67,13 @@ class StartUpView {
 };
 
 // Start-up, in this order:
+//  0. the product's one-at-a-time guard (TakeInstanceGuard), unless
+//     `state` has asked for it already; taken by another program, it is
+//     told to the view (InstanceBusy) and start-up ends;
 //  1. the default drive (DefaultDriveRoot), told to the view;
-//  2. the record, unpacked through "tmp.cx" (UnpackConfigThroughTempFile),
-//     and the record as stored; told to the view (the window's title);
+//  2. the record and its brand, unpacked through "tmp.cx"
+//     (UnpackConfigThroughTempFile), and the record as stored; told to the
+//     view (the window's title and brand);
 //  3. the key paths;
 //  4. the earlier installation (ReadPreviousInstallation);
 //  5. the initial install folder (InitialInstallFolder), stored cut to 128
@@ -66,11 +81,20 @@ class StartUpView {
 //  6. the reinstall question, when the product key says it is installed;
 //  7. the payload (LoadPayload);
 //  8. its check (PackageIntact), and the question when it fails.
-// Returns true when the package is ready (PackageReady set), false when a
-// question was answered No: nothing after it ran. Errors of steps 2 and 7
+// Returns true when the package is ready (PackageReady set), false when
+// another program holds the guard or a question was answered No: nothing
+// after it ran. Errors of steps 2 and 7
 // (a missing resource, "tmp.cx" that cannot be made, a read or inflate
 // error) propagate as setup::Error; `state` keeps what was reached.
 bool RunStartUp(const PackageSource& package, StartUpView& view, StartUpState& state);
+
+// Start-up's first step on its own, for a caller that must know before
+// anything else (the unattended install, before it opens its log): the
+// product's guard (package/instance_lock_win.h), named by the record the
+// package stores, read in memory, so that nothing is written ("tmp.cx")
+// before it is held. Kept in `state`. A record that cannot be read leaves
+// the run unguarded (kUnguarded): start-up's step 2 then fails on it.
+InstanceLockState TakeInstanceGuard(const PackageSource& package, StartUpState& state);
 
 // "D:\" when a directory named "D: " exists (drive D: present and ready,
 // of whatever kind), else "C:\".
@@ -78,6 +102,7 @@ std::string DefaultDriveRoot();
 
 struct PreviousInstallation {
   bool installed = false;  // value "Setup" of the product key
+  std::string version;     // value "Version" of the product key
   std::string folder;      // value "Folder" of the product key
 };
 
@@ -97,5 +122,11 @@ bool PackageIntact(const SetupConfig& config, std::span<const uint8_t> payload);
 
 // This machine's folders, for the install folder's check (CheckInstallFolder).
 FolderDisk& SystemFolders();
+
+// The folders of this machine that a folder given on the command line may
+// not be (JudgeGivenFolder): the Windows folder, each Program Files folder,
+// ProgramData and the users' profiles folder, each by its long and its
+// short name.
+ReservedFolders ThisMachinesReservedFolders();
 
 }  // namespace setup

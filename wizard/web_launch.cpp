@@ -1,8 +1,8 @@
 #include "wizard/web_launch.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
+#include "win/desktop_user.h"
 #include "win/registry.h"
 #include "win/system_dll.h"
 #include "win/text.h"
@@ -23,20 +23,16 @@ std::string HtmlBrowserPath() {
 void OpenUrlInBrowser(std::string_view url) noexcept {
   try {
     const std::string browser = HtmlBrowserPath();
-    // An empty program would have the shell open something else than a
-    // browser (or nothing): there is no browser to start.
+    // An empty program names no browser: there is none to start.
     if (browser.empty()) return;
-    ShellExecuteW(nullptr, L"open", win::WideFromGbk(browser).c_str(), win::WideFromGbk(url).c_str(), nullptr,
-                  SW_SHOW);
+    win::StartAsDesktopUser(win::WideFromGbk(browser), win::WideFromGbk(url), L"");
   } catch (...) {
     // Only an allocation can fail here; the page then stays closed.
   }
 }
 
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName,
-                      ConnectedStateQuery connectedState) noexcept {
+void OpenTutorialPage(std::string_view address, ConnectedStateQuery connectedState) noexcept {
   try {
-    const std::string address = TutorialAddress(siteBaseUrl, productName);
     DWORD flags = 0;
     const bool connected = connectedState && connectedState(&flags, 0) != FALSE;
     if (ConnectionAllowsTutorial(connected, flags)) OpenUrlInBrowser(address);
@@ -45,10 +41,10 @@ void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName
   }
 }
 
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName) noexcept {
+void OpenTutorialPage(std::string_view address) noexcept {
   static const auto internetGetConnectedState =
       win::SystemFunction<ConnectedStateQuery>(L"wininet.dll", "InternetGetConnectedState");
-  OpenTutorialPage(siteBaseUrl, productName, internetGetConnectedState);
+  OpenTutorialPage(address, internetGetConnectedState);
 }
 
 }  // namespace setup

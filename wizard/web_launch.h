@@ -1,6 +1,10 @@
 #pragma once
-// Opening web pages in the browser registered for HTML files. Nothing here
-// reports an outcome: a page that cannot be opened is silently not opened.
+// Opening web pages in the browser registered for HTML files, as the user
+// of the desktop. The installer runs elevated, and the browser command is
+// the user's to choose (HKCU\Software\Classes overrides HKCR): the browser
+// is started by the desktop's shell, with the shell's own (unelevated)
+// token, never with the installer's. Nothing here reports an outcome: a
+// page that cannot be opened is silently not opened.
 #include <windows.h>
 
 #include <string>
@@ -14,19 +18,19 @@ namespace setup {
 std::string HtmlBrowserPath();
 
 // Starts the HTML browser with `url` as its whole parameter text, unchanged
-// (not quoted, not escaped). Nothing when no browser path is registered.
+// (not quoted, not escaped), as the desktop's user (win::StartAsDesktopUser).
+// Nothing when no browser path is registered.
 void OpenUrlInBrowser(std::string_view url) noexcept;
 
 // How the machine's connection state is asked: the shape of wininet's
 // InternetGetConnectedState (flags out, reserved argument 0).
 using ConnectedStateQuery = BOOL(WINAPI*)(DWORD* flags, DWORD reserved);
 
-// The finish page's tutorial link: opens TutorialAddress(siteBaseUrl,
-// productName) once when the machine reports an internet connection through
-// a modem, a LAN or a proxy, as wininet's InternetGetConnectedState tells.
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName) noexcept;
+// The finish page's tutorial link: opens `address` (TutorialAddress) once
+// when the machine reports an internet connection through a modem, a LAN
+// or a proxy, as wininet's InternetGetConnectedState tells.
+void OpenTutorialPage(std::string_view address) noexcept;
 // The same, asking `connectedState` (null: no answer, so no connection).
-void OpenTutorialPage(std::string_view siteBaseUrl, std::string_view productName,
-                      ConnectedStateQuery connectedState) noexcept;
+void OpenTutorialPage(std::string_view address, ConnectedStateQuery connectedState) noexcept;
 
 }  // namespace setup

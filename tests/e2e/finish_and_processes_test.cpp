@@ -2,7 +2,8 @@
 // product's processes ended on every Next, the copying page with a close
 // request while the engine waits in its file-error notice, the finished
 // page that refuses a close request, and the tutorial page opened (or not)
-// in a stand-in browser registered in the prefix.
+// in a stand-in browser registered in the prefix, by a stand-in for the
+// desktop's shell (Wine sets none), never by the installer itself.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <tlhelp32.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_shell.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/shell_checks.h"
@@ -212,6 +214,7 @@ TEST_F(FinishTest, FinishWithTheBoxTickedOpensTheTutorialOnlyOnline) {
   if (network != L"online" && network != L"offline") GTEST_SKIP() << "no fixed network for this run";
   ASSERT_EQ(NetworkMismatch(network), "");
   const RegisteredBrowser browser(scratch_.path() + L"\\浏览器");
+  const StandInShell shell(ProgramFromEnvironment(L"TEST_SHELL"));
   WizardSession wizard(scratch_.path(), SmallPackage());
   InstallUpToPage5(wizard);
   EXPECT_EQ(wizard.GbkOf("Label6"), "请双击桌面的TAVRO-X图标运行软件。");
@@ -234,6 +237,8 @@ TEST_F(FinishTest, FinishWithTheBoxTickedOpensTheTutorialOnlyOnline) {
     EXPECT_EQ(Launches().Total() - before, 1u);
     WaitUntil([&] { return !browser.Records().empty(); }, kStepTimeout, "the browser's record");
     EXPECT_EQ(browser.Records(), std::vector<std::wstring>{L"\"" + browser.exe() + L"\" http://example.com/X-jiaocheng.asp"});
+    // Started by the desktop's shell, with its token: not the installer's child.
+    EXPECT_EQ(browser.Parents(), std::vector<DWORD>{shell.pid()});
   } else {
     EXPECT_EQ(Launches().Total() - before, 0u);
     EXPECT_TRUE(browser.Records().empty());
@@ -245,6 +250,7 @@ TEST_F(FinishTest, FinishWithTheBoxClearedOpensNothing) {
   if (GivenNetwork() != L"online") GTEST_SKIP() << "needs the run's network online";
   ASSERT_EQ(NetworkMismatch(L"online"), "");
   const RegisteredBrowser browser(scratch_.path() + L"\\浏览器");
+  const StandInShell shell(ProgramFromEnvironment(L"TEST_SHELL"));
   WizardSession wizard(scratch_.path(), SmallPackage());
   InstallUpToPage5(wizard);
   wizard.Press("StartProgramCb");

@@ -169,6 +169,8 @@ const Expected kLayout[] = {
     {ctl::kIntroLb, ctl::kSheet0, {230, 124, 372, 0}, true, "IntroLb", Size::kWrapped},
     {ctl::kLabel7, ctl::kSheet0, {335, 20, 516, 37}, true, "版权所有 2009-2024 澄宇软件", Size::kMeasured},
     {ctl::kImage2, ctl::kSheet1, {208, 40, 425, 129}, true, ""},
+    // The vendor's licence text, shown in place of the picture when given.
+    {ctl::kLicenseMemo, ctl::kSheet1, {24, 26, 502, 144}, false, ""},
     {ctl::kLabel19, ctl::kSheet1, {154, 152, 190, 169}, true, "请阅读", Size::kMeasured},
     {ctl::kSuiURLLabel1, ctl::kSheet1, {192, 152, 288, 169}, true, "“软件许可协议”", Size::kMeasured},
     {ctl::kLabel21, ctl::kSheet1, {290, 152, 494, 169}, true, "如果您同意协议请按“同意”进行安装", Size::kMeasured},
@@ -186,6 +188,8 @@ const Expected kLayout[] = {
     {ctl::kLabel4, ctl::kSheet5, {200, 84, 276, 101}, true, "软件安装成功!", Size::kWrapped},
     {ctl::kLabel6, ctl::kSheet5, {200, 108, 445, 0}, true, "Label6", Size::kWrapped},
     {ctl::kStartProgramCb, ctl::kSheet5, {368, 24, 609, 41}, true, "怎样加密？看看使用教程"},
+    // The run box, shown when the description names a program to run.
+    {ctl::kRunProgramCb, ctl::kSheet5, {200, 148, 500, 165}, false, ""},
 };
 
 void ExpectPlaced(HWND form, const Expected& e) {

@@ -4,6 +4,8 @@
 //
 // The two test suites run in prefixes of their own (see CMakeLists.txt).
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -175,9 +177,28 @@ std::wstring DamagedInstaller() {
   return path;
 }
 
+// A system folder by its short name ("PROGRA~1"), the long one where the
+// system keeps none.
+std::wstring ShortName(const std::wstring& folder) {
+  wchar_t name[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(folder.c_str(), name, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? name : folder;
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  std::wstring result;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) result = path;
+  CoTaskMemFree(path);
+  return result;
+}
+
 TEST_F(SilentInstall, ExitStatuses) {
   const std::wstring demo = CopyOfDemo(L"statuses");
   const std::wstring damaged = DamagedInstaller();
+  const std::wstring programFiles = KnownFolder(FOLDERID_ProgramFiles);
+  const std::wstring profiles = KnownFolder(FOLDERID_UserProfiles);
+  const std::wstring reserved = L"folder refused: the Windows folder or a folder in it, or a Program Files";
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -185,6 +206,7 @@ TEST_F(SilentInstall, ExitStatuses) {
     DWORD status;
     std::wstring logSays;  // empty: no log is kept
     std::wstring filesIn;  // empty: nothing installed
+    std::wstring accessSays = {};  // what the log says of the folder's access list
   } cases[] = {
       // Refused, damaged, or without its log: nothing installed. These come
       // first, before anything is installed on the machine.
@@ -200,6 +222,38 @@ TEST_F(SilentInstall, ExitStatuses) {
       {"a folder the record cannot hold", {}, demo, L"/S /D=C:\\한국", 1, L"folder refused: \"C:\\한국\" holds characters", L""},
       {"a damaged package", {}, damaged, L"/S", 3, L"the package failed its check (damaged)", L""},
       {"a log that cannot be made", {}, demo, L"/S /LOG=\"C:\\no such folder\\x.log\"", 3, L"", L""},
+      // The elevated installer writes its log only as a file of its own:
+      // neither through a folder that is a link, nor into a name that
+      // shares its file with another (a hard link), which it would cut short.
+      {"a log through a link", [] {
+         CreateDirectoryW(L"C:\\logs", nullptr);
+         MakeFolderLink(L"C:\\loglink", L"C:\\logs");
+       },
+       demo, L"/S /LOG=C:\\loglink\\x.log", 3, L"", L""},
+      {"a log that is a hard link", [] {
+         WriteFileBytes(L"C:\\precious.txt", "precious");
+         CreateHardLinkW(L"C:\\hard.log", L"C:\\precious.txt", nullptr);
+       },
+       demo, L"/S /LOG=C:\\hard.log", 3, L"", L""},
+      // A folder given on the command line is a full path, without parts
+      // that climb, and none of the system's own folders.
+      {"a drive-relative folder", {}, demo, L"/S /D=C:TAVRO\\X", 1, L"folder refused: 必须指定完全路径!", L""},
+      {"a folder with \"..\"", {}, demo, L"/S /D=C:\\TAVRO\\..\\X", 1, L"folder refused: a part of it is \".\"", L""},
+      {"a folder with a stream's colon", {}, demo, L"/S /D=C:\\X::$INDEX_ALLOCATION\\Y", 1,
+       L"folder refused: a part of it is \".\"", L""},
+      {"the Windows folder", {}, demo, L"/S /D=C:\\windows", 1, reserved, L""},
+      {"a folder in the Windows folder", {}, demo, L"/S /D=C:\\Windows\\TAVRO-X", 1, reserved, L""},
+      {"Program Files itself", {}, demo, L"/S /D=" + programFiles + L"\\", 1, reserved, L""},
+      {"Program Files by its short name", {}, demo, L"/S /D=" + ShortName(programFiles), 1, reserved, L""},
+      {"ProgramData itself", {}, demo, L"/S /D=" + KnownFolder(FOLDERID_ProgramData), 1, reserved, L""},
+      {"the profiles folder", {}, demo, L"/S /D=" + profiles, 1, reserved, L""},
+      {"a user's profile", {}, demo, L"/S /D=" + profiles + L"\\someone", 1, reserved, L""},
+      {"a folder through a link", [] {
+         CreateDirectoryW(L"C:\\elsewhere", nullptr);
+         MakeFolderLink(L"C:\\linked", L"C:\\elsewhere");
+       },
+       demo, L"/S /D=C:\\linked\\TAVRO-X", 1, L"folder refused: 提示：创建子文件夹失败！ (the folder, or a folder on its way, is a link)",
+       L""},
       // Installations.
       {"the record cannot be written", [] {
          CreateDirectoryW(L"C:\\stops", nullptr);
@@ -211,13 +265,14 @@ TEST_F(SilentInstall, ExitStatuses) {
          WriteFileBytes(L"C:\\readonly\\Readme.txt", "kept");
          SetFileAttributesW(L"C:\\readonly\\Readme.txt", FILE_ATTRIBUTE_READONLY);
        },
-       demo, L"/S /D=C:\\readonly", 2, L"file failed: C:\\readonly\\Readme.txt: ", L"C:\\readonly"},
+       demo, L"/S /D=C:\\readonly", 2, L"file failed: C:\\readonly\\Readme.txt: ", L"C:\\readonly",
+       L"folder access: not made by this installation: its access list is kept"},
       {"a folder with blanks", {}, demo, L"/S /D=C:\\Program Files\\Tavro X ", 0, L"file written: C:\\Program Files\\Tavro X\\Readme.txt",
        L"C:\\Program Files\\Tavro X"},
       {"a folder in Chinese", {}, demo, L"/S /D=C:\\青岚 软件\\星", 0, L"file written: C:\\青岚 软件\\星\\Readme.txt",
-       L"C:\\青岚 软件\\星"},
+       L"C:\\青岚 软件\\星", L"folder access: made with its access list: SYSTEM and Administrators full control, Users read and execute"},
       {"over the earlier installation", {}, demo, L"/S", 0, L"earlier installation: C:\\青岚 软件\\星 (installed over)",
-       L"C:\\青岚 软件\\星"},
+       L"C:\\青岚 软件\\星", L"folder access: the earlier installation's folder, given its access list"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -230,6 +285,7 @@ TEST_F(SilentInstall, ExitStatuses) {
     if (!c.logSays.empty()) {
       const std::string text = ReadFileBytes(log);
       EXPECT_NE(text.find(Utf8(c.logSays)), std::string::npos) << text;
+      EXPECT_NE(text.find(Utf8(c.accessSays)), std::string::npos) << text;
       EXPECT_NE(text.find("exit status: " + std::to_string(c.status) + " ("), std::string::npos) << text;
     }
     if (c.filesIn.empty()) {
@@ -239,8 +295,12 @@ TEST_F(SilentInstall, ExitStatuses) {
       EXPECT_TRUE(Exists(c.filesIn + L"\\TAVRO-X.exe"));
     }
   }
-  // The read-only file stayed as it was.
+  // The read-only file stayed as it was; nothing was written through a
+  // link, nor into the file a hard link shares.
   EXPECT_EQ(ReadFileBytes(L"C:\\readonly\\Readme.txt"), "kept");
+  EXPECT_EQ(Names(L"C:\\logs"), L"");
+  EXPECT_EQ(Names(L"C:\\elsewhere"), L"");
+  EXPECT_EQ(ReadFileBytes(L"C:\\precious.txt"), "precious");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "package/package_builder.h"
+#include "package/instance_lock_win.h"
+#include "package/record.h"
 #include "tests/support/probes.h"
 #include "tests/support/quiet_install.h"
 #include "tests/support/screenshot.h"
@@ -200,6 +202,128 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
   }
 }
 
+// A user who can write the install folder rewrites "G_ls.cx" to steer the
+// elevated uninstaller: the record is not the one whose digest the product
+// key holds, so nothing is removed, neither what the record names outside
+// the product nor the product itself.
+TEST_F(UninstallTest, ARecordNotBoundToTheProductKeyRemovesNothing) {
+  const std::wstring outside = scratch_.path() + L"\\outside.txt";
+  const wchar_t kVictim[] = L"Software\\TestVictim";
+  const auto craft = [&](const std::function<void(setup::SetupConfig&)>& change) {
+    const std::string bytes = ReadFileBytes(target_ + L"\\G_ls.cx");
+    setup::SetupConfig record = setup::ReadRecord({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}).config;
+    change(record);
+    const std::vector<uint8_t> framed = setup::FrameRecord(record);
+    WriteFileBytes(target_ + L"\\G_ls.cx", {framed.begin(), framed.end()});
+  };
+  const auto victimThere = [&] {
+    return RegGetValueW(HKEY_LOCAL_MACHINE, kVictim, L"Keep", RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    DWORD status;
+  } cases[] = {
+      {"unchanged", [] {}, 0},
+      {"a file climbing out with \"/\"", [&] { craft([](setup::SetupConfig& c) { c.SetFile(1, {"\\../outside.txt", 0, 1, 0, 0}); }); }, 3},
+      {"an extra value outside the product", [&] {
+         craft([](setup::SetupConfig& c) {
+           c.SetRegValue(0, {"Keep", 0, "\\Software\\TestVictim", 1, 0, "x", 0});
+           c.SetInt(setup::field::kRegValueCount, 1);
+         });
+       },
+       3},
+      {"a blank vendor", [&] { craft([](setup::SetupConfig& c) { c.SetText(setup::field::kVendorName, " "); }); }, 3},
+      {"the digest missing", [&] {
+         RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"RecordSha256");
+       },
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install();
+    WriteFileBytes(outside, "beside the install folder");
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, kVictim, L"Keep", REG_SZ, L"mine", 10);
+    c.prepare();
+    const std::string before = Leftovers(Names(target_));
+    EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), c.status);
+    EXPECT_EQ(ReadFileBytes(outside), "beside the install folder");
+    EXPECT_TRUE(victimThere());
+    if (c.status == 3) {
+      EXPECT_EQ(Leftovers(Names(target_)), before);
+      EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
+    } else {
+      WaitForSelfRemoval();
+      WaitUntil([&] { return !Exists(target_); }, kStepTimeout, "the install folder to go");
+      EXPECT_EQ(Leftovers(), "");
+    }
+    RemoveTree(target_);
+    ForgetInstallation();
+    RemoveTree(desktop_);
+    CreateDirectoryW(desktop_.c_str(), nullptr);
+    RemoveTree(group_);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVictim);
+    ClearPendingRemovals();
+  }
+  // Through the window: the notice of a damaged record.
+  Install();
+  craft([](setup::SetupConfig& c) { c.SetFile(1, {"\\../outside.txt", 0, 1, 0, 0}); });
+  Process uninstaller = Start();
+  const Box box = WaitForBox(uninstaller.pid());
+  EXPECT_EQ(FlagsMismatches(box, L" TAVRO", setup::kDamagedRecordMessage, MB_OK | MB_ICONERROR), "");
+  AnswerMessageBox(box.window, IDOK);
+  EXPECT_EQ(uninstaller.WaitForExit(), 3u);
+  EXPECT_TRUE(Installed());
+}
+
+// One installer or uninstaller of a product at a time: while one runs
+// (here waiting at its first question), another of the same product, an
+// installer or an uninstaller, interactive or /S, changes nothing; the
+// interactive one says why, /S ends with 1618. The machine ends as the one
+// that ran leaves it, and once it has ended the next one runs.
+TEST_F(UninstallTest, OneInstallerOrUninstallerOfTheProductAtATime) {
+  Install();
+  const std::wstring installer = scratch_.path() + L"\\setup.exe";
+  WriteInstaller(installer, setup::BuildPackage(SampleRecord(), {}));
+  // The interactive installer ends as when a question is answered No; the
+  // uninstaller with the status of a run that found another one (1618).
+  const auto toldBusy = [&](Process second, DWORD status) {
+    const Box box = WaitForBox(second.pid());
+    EXPECT_EQ(FlagsMismatches(box, L" TAVRO", setup::kInstanceBusyMessage, MB_OK | MB_ICONEXCLAMATION), "");
+    AnswerMessageBox(box.window, IDOK);
+    EXPECT_EQ(second.WaitForExit(), status);
+  };
+  const auto othersRefused = [&] {
+    EXPECT_EQ(Process::Start(installer, L"/S", scratch_.path()).WaitForExit(kWindowTimeout), 1618u);
+    EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), 1618u);
+    toldBusy(Process::Start(installer, {}, scratch_.path()), 0);
+    toldBusy(Start(), 1618);
+    EXPECT_TRUE(Installed());
+    EXPECT_TRUE(Exists(target_ + L"\\uninstall.exe"));
+  };
+  {
+    SCOPED_TRACE("during an installation, at its reinstall question");
+    Process first = Process::Start(installer, {}, scratch_.path());
+    const Box question = WaitForBox(first.pid());
+    othersRefused();
+    AnswerMessageBox(question.window, IDNO);
+    first.WaitForExit();
+  }
+  {
+    SCOPED_TRACE("during a removal, at its confirm page");
+    Process first = Start();
+    HWND main = WaitForTopLevelWindow(first.pid(), kUninstallWindowClass);
+    WaitUntil([&] { return ShownUninstallPage(main) == 0 && Responds(main); }, kStepTimeout, "the confirm page");
+    othersRefused();
+    Click(FindControl(main, id::kCancelBt));
+    EXPECT_EQ(first.WaitForExit(), 1u);
+  }
+  // Both have ended: the next one runs.
+  EXPECT_EQ(Start(L"/S").WaitForExit(kWindowTimeout), 0u);
+  WaitForSelfRemoval();
+  EXPECT_EQ(Leftovers(), "");
+}
+
 TEST_F(UninstallTest, AMissingOrDamagedRecordIsToldAndNothingIsRemoved) {
   const struct {
     const char* name;
@@ -301,6 +425,7 @@ TEST_F(UninstallTest, TheWindowWearsTheWizardsFrame) {
       {"header", {ctl::kPanel1, id::kHeader}, false, false},
       {"title", {ctl::kLabel8, id::kTitleLb}, true, true},
       {"subtitle", {ctl::kLabel12, id::kSubtitleLb}, true, true},
+      {"presenter", {ctl::kLabel20, id::kPresenterLb}, true, true},
       {"page area", {ctl::kPageCtl, id::kPageCtl}, false, false},
       {"rule", {ctl::kBevel1, id::kBevel}, false, false},
       {"Next / Uninstall", {ctl::kSuiButton2, id::kUninstallBt}, false, true},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,18 +22,54 @@ const char* Name(FolderRefusal why) {
     case FolderRefusal::kLossyText: return "lossy text";
     case FolderRefusal::kTooLong: return "too long";
     case FolderRefusal::kNotCreated: return "not created";
+    case FolderRefusal::kThroughLink: return "through a link";
+    case FolderRefusal::kOddPart: return "odd part";
+    case FolderRefusal::kReserved: return "reserved";
+  }
+  return "?";
+}
+
+const char* Name(FolderAccess access) {
+  switch (access) {
+    case FolderAccess::kMade: return "made";
+    case FolderAccess::kGiven: return "given";
+    case FolderAccess::kNotGiven: return "not given";
+    case FolderAccess::kKept: return "kept";
+    case FolderAccess::kKeptWritable: return "kept, writable";
+    case FolderAccess::kKeptUnreadable: return "kept, unreadable";
   }
   return "?";
 }
 
 // A disk of folders in a set, and a caller that writes down every step of
-// the check in order.
+// the check in order: the folders' existence and making in `steps`, what
+// concerns links and access lists in `guarded`.
 struct Transcript final : FolderDisk, FolderCheckReport {
   std::set<std::string> folders;
   std::set<std::string> unmakeable;  // CreateChain fails for these
   bool appearsAfterFailure = false;  // another program makes the folder as the chain fails
   bool goneAfterCreate = false;      // and removes one as soon as it is made
+  std::set<std::string> links;       // folders that are links or pass through one
+  std::set<std::string> unprotectable;
+  std::map<std::string, std::optional<bool>> writable;  // LetsUsersWrite; false when not listed
   std::vector<std::string> steps;
+  std::vector<std::string> guarded;
+
+  bool PassesThroughLink(const std::string& folder) override {
+    guarded.push_back("link? " + folder);
+    return links.contains(folder);
+  }
+  bool Protect(const std::string& folder) override {
+    guarded.push_back("protect " + folder);
+    return !unprotectable.contains(folder);
+  }
+  std::optional<bool> LetsUsersWrite(const std::string& folder) override {
+    guarded.push_back("judge " + folder);
+    return writable.contains(folder) ? writable[folder] : false;
+  }
+  void AccessSettled(const std::string& folder, FolderAccess access) override {
+    guarded.push_back(std::string("access ") + Name(access) + " " + folder);
+  }
 
   bool Exists(const std::string& folder) override {
     steps.push_back("exists? " + folder);
@@ -121,6 +159,80 @@ TEST(FolderCheck, StepsRefusalsAndWhatIsStored) {
     EXPECT_EQ(Joined(t.steps), c.steps);
     EXPECT_EQ(config.InstallFolder(), c.stored);
   }
+}
+
+// A folder given on the command line (the unattended install's rules), a
+// link on the way, and the access list the accepted folder ends up with.
+TEST(FolderCheck, LinksGivenFoldersAndAccessLists) {
+  const ReservedFolders reserved{{"C:\\Windows"}, {"C:\\Program Files", "C:\\PROGRA~1"}, {"C:\\Users"}};
+  const FolderCheckOptions window{.earlierFolder = "C:\\Earlier"};
+  FolderCheckOptions given{.refuseLossyText = true, .refuseTooLong = true, .earlierFolder = "C:\\Earlier"};
+  given.givenFolderRules = reserved;
+  struct Case {
+    const char* what;
+    std::string typed;
+    const FolderCheckOptions& options;
+    std::function<void(Transcript&)> disk;
+    std::string refused;  // empty: accepted
+    std::string guarded;
+  };
+  const Case cases[] = {
+      {"a folder made now", "C:\\New", window, {}, "", "link? C:\\New | access made C:\\New"},
+      {"the earlier installation's, in another case", "c:\\EARLIER", window,
+       [](Transcript& t) { t.folders = {"c:\\EARLIER"}; }, "", "link? c:\\EARLIER | protect c:\\EARLIER | access given c:\\EARLIER"},
+      {"the earlier installation's, on a disk without lists", "C:\\Earlier", window,
+       [](Transcript& t) {
+         t.folders = {"C:\\Earlier"};
+         t.unprotectable = {"C:\\Earlier"};
+       },
+       "", "link? C:\\Earlier | protect C:\\Earlier | access not given C:\\Earlier"},
+      {"someone else's folder, users may write", "C:\\Shared", window,
+       [](Transcript& t) {
+         t.folders = {"C:\\Shared"};
+         t.writable["C:\\Shared"] = true;
+       },
+       "", "link? C:\\Shared | judge C:\\Shared | access kept, writable C:\\Shared"},
+      {"someone else's folder, users may not write", "C:\\Tools", window,
+       [](Transcript& t) { t.folders = {"C:\\Tools"}; }, "", "link? C:\\Tools | judge C:\\Tools | access kept C:\\Tools"},
+      {"someone else's folder, its list unreadable", "C:\\Odd", window,
+       [](Transcript& t) {
+         t.folders = {"C:\\Odd"};
+         t.writable["C:\\Odd"] = std::nullopt;
+       },
+       "", "link? C:\\Odd | judge C:\\Odd | access kept, unreadable C:\\Odd"},
+      // A link is refused whether it is there or would be passed through,
+      // in the window as unattended; nothing is made.
+      {"a link, existing", "C:\\Link", window, [](Transcript& t) { t.folders = t.links = {"C:\\Link"}; },
+       "through a link", "link? C:\\Link"},
+      {"through a link, to be made", "C:\\Link\\App", given, [](Transcript& t) { t.links = {"C:\\Link\\App"}; },
+       "through a link", "link? C:\\Link\\App"},
+      // The rules of a given folder come before the disk is asked anything.
+      {"given: drive-relative", "C:App\\x", given, {}, "not a full path", ""},
+      {"given: a part climbing out", "C:\\a\\..\\Windows", given, {}, "odd part", ""},
+      {"given: the Windows folder, a trailing dot", "C:\\windows.", given, {}, "reserved", ""},
+      {"given: in the Windows folder", "C:/Windows/App", given, {}, "reserved", ""},
+      {"given: Program Files by its short name", "c:\\progra~1\\", given, {}, "reserved", ""},
+      {"given: in Program Files", "C:\\Program Files\\App", given, {}, "", "link? C:\\Program Files\\App | access made C:\\Program Files\\App"},
+      // The window keeps the page's own rules.
+      {"the window: in the Windows folder", "C:\\Windows\\App", window, {}, "", "link? C:\\Windows\\App | access made C:\\Windows\\App"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transcript t;
+    if (c.disk) c.disk(t);
+    SetupConfig config;
+    config.SetText(field::kInstallFolder, kStart);
+    const bool accepted = CheckInstallFolder({c.typed}, c.options, t, t, config);
+    EXPECT_EQ(accepted, c.refused.empty());
+    const std::string refusals = Joined(t.steps);
+    if (!c.refused.empty()) {
+      EXPECT_NE(refusals.find("refused: " + c.refused), std::string::npos) << refusals;
+      EXPECT_EQ(refusals.find("create"), std::string::npos) << refusals;
+    }
+    EXPECT_EQ(Joined(t.guarded), c.guarded);
+  }
+  // A link gets the page's notice of a folder that cannot be made.
+  EXPECT_EQ(FolderRefusalNotice(FolderRefusal::kThroughLink), kFolderNotCreatedMessage);
 }
 
 TEST(FolderCheck, NoticesAreThePagesMessages) {

@@ -58,6 +58,57 @@ TEST(FolderRules, RefusalMessagesAreTheWizardsGbkTexts) {
             "  \xcc\xe1\xca\xbe\xa3\xba\xb4\xb4\xbd\xa8\xd7\xd3\xce\xc4\xbc\xfe\xbc\xd0\xca\xa7\xb0\xdc\xa3\xa1         ");
 }
 
+// A folder given on the command line, as the unattended install judges it
+// after the text rules.
+TEST(FolderRules, GivenFolderIsAFullPathOfPlainPartsAndNoneOfTheSystems) {
+  using V = GivenFolderVerdict;
+  const ReservedFolders reserved{{"C:\\Windows"},
+                                 {"C:\\Program Files", "C:\\PROGRA~1", "C:\\Program Files (x86)", "C:\\ProgramData"},
+                                 {"C:\\Users"}};
+  const struct {
+    std::string folder;
+    V verdict;
+  } cases[] = {
+      {"C:\\TAVRO-X", V::kAcceptable},
+      {"d:\\Apps\\青岚 软件", V::kAcceptable},
+      {"C:\\Program Files\\TAVRO-X", V::kAcceptable},
+      {"C:\\Users\\bob\\Apps", V::kAcceptable},
+      {"C:\\Windows2", V::kAcceptable},
+      {"C:\\a.b\\c.", V::kAcceptable},                // a trailing dot is dropped, not climbing
+      {"C:\\乗\\x", V::kAcceptable},                  // a double-byte character, not a wildcard
+      // Not a full path of a drive.
+      {"C:App", V::kNotFullPath},
+      {"C:App\\Sub", V::kNotFullPath},
+      {"1:\\App", V::kNotFullPath},
+      // Parts that climb, or are no folder names.
+      {"C:\\a\\..\\b", V::kOddPart},
+      {"C:\\.\\b", V::kOddPart},
+      {"C:\\a\\...", V::kOddPart},
+      {"C:\\a\\. .\\b", V::kOddPart},
+      {"C:\\a/../b", V::kOddPart},
+      {"C:\\App::$INDEX_ALLOCATION\\x", V::kOddPart},
+      {"C:\\a*b", V::kOddPart},
+      {"C:\\a?", V::kOddPart},
+      {"C:\\a\x01b", V::kOddPart},
+      // The system's folders, by any spelling the system reads as theirs.
+      {"C:\\Windows", V::kReserved},
+      {"c:\\WINDOWS\\", V::kReserved},
+      {"C:\\Windows\\System32\\App", V::kReserved},
+      {"C:\\\\Windows", V::kReserved},
+      {"C:/windows /App", V::kReserved},
+      {"C:\\Program Files", V::kReserved},
+      {"C:\\Program Files.", V::kReserved},
+      {"C:\\progra~1", V::kReserved},
+      {"C:\\Program Files (x86)\\", V::kReserved},
+      {"C:\\ProgramData", V::kReserved},
+      {"C:\\Users", V::kReserved},
+      {"C:\\Users\\bob", V::kReserved},
+      {"C:\\Users\\Public", V::kReserved},
+      {"D:\\Windows", V::kAcceptable},  // another drive's folder of that name
+  };
+  for (const auto& c : cases) EXPECT_EQ(JudgeGivenFolder(c.folder, reserved), c.verdict) << c.folder;
+}
+
 TEST(FolderRules, BrowsedFolderGetsTheProductFolder) {
   struct Case {
     std::string chosen, expected;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "package/product_keys.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -235,6 +237,35 @@ TEST(DescribeInstallation, EdgesOfTheRecord) {
     c.shape(record);
     c.check(DescribeInstallation(record, kFolder));
   }
+}
+
+// The record file's digest, given by the engine, is the product key's last
+// value: only administrators write there, so the key binds the file.
+TEST(DescribeInstallation, TheRecordsDigestIsTheProductKeysLastValue) {
+  const std::string digest(64, 'a');
+  const Installation with = DescribeInstallation(Demo(), kFolder, digest);
+  Installation without = DescribeInstallation(Demo(), kFolder);
+  ASSERT_FALSE(with.productKey.values.empty());
+  EXPECT_EQ(with.productKey.values.back(), Text("RecordSha256", digest));
+  EXPECT_EQ(std::string(product_value::kRecordDigest), "RecordSha256");
+  // Nothing else differs.
+  without.productKey.values.push_back(Text("RecordSha256", digest));
+  EXPECT_TRUE(with == without);
+}
+
+// The one-at-a-time guard's name: one product, whatever the letter case of
+// its names; two products, however their names split.
+TEST(ProductKeys, TheGuardNamesOneProductWhateverItsCase) {
+  const auto key = [](const char* vendor, const char* folder) {
+    SetupConfig c;
+    c.SetText(field::kVendorName, vendor);
+    c.SetText(field::kFolderName, folder);
+    return InstanceLockKey(c);
+  };
+  EXPECT_EQ(key("Zentak", "TAVRO-X"), key("ZENTAK", "tavro-x"));
+  EXPECT_NE(key("Zentak", "TAVRO-X"), key("Zentak", "TAVRO-Y"));
+  EXPECT_NE(key("ab", "c"), key("a", "bc"));
+  EXPECT_EQ(key("青岚", "星"), "青岚\\星");
 }
 
 // What an upgrade compares: the items the earlier installation made that

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using testing_support::RepetitiveBytes;
 using testing_support::TempDir;
 using testing_support::TinyPeImage;
+using testing_support::TinyPeImageAs;
 using testing_support::Utf8;
 
 std::string Repeat(const std::string& text, int times) {
@@ -362,14 +363,14 @@ class MksetupUninstaller : public Mksetup {
   void SetUp() override {
     Write("app.bin", "MZ program");
     stub_ = dir_.path() / "stub.exe";
-    WriteFileReplacing(stub_, TinyPeImage(), 0755);
+    WriteFileReplacing(stub_, TinyPeImageAs(kStubRole), 0755);
     WriteFileReplacing(dir_.path() / "uninstall.exe", Uninstaller(0x8664, "ours"), 0755);
     WriteFileReplacing(dir_.path() / "uninstall32.exe", Uninstaller(0x14c, "i386"), 0755);
   }
 
   // A PE image of `machine` with `mark` after it, to tell the files apart.
   static std::vector<uint8_t> Uninstaller(uint16_t machine, const std::string& mark) {
-    std::vector<uint8_t> image = TinyPeImage();
+    std::vector<uint8_t> image = TinyPeImageAs(kUninstallerRole);
     WriteUInt16LE(image, 0x84, machine);
     image.insert(image.end(), mark.begin(), mark.end());
     return image;
@@ -473,7 +474,7 @@ TEST_F(MksetupUninstaller, AnInstalledMksetupFindsItsStub) {
   const fs::path prefix = dir_.path() / "prefix";
   const fs::path installed = prefix / "share" / "setupwizard" / "i686";
   fs::create_directories(installed);
-  WriteFileReplacing(installed / "setup.exe", TinyPeImage(), 0755);
+  WriteFileReplacing(installed / "setup.exe", TinyPeImageAs(kStubRole), 0755);
   WriteFileReplacing(installed / "uninstall.exe", Uninstaller(0x8664, "installed"), 0755);
   const fs::path mksetup = prefix / "bin" / "mksetup";
   EXPECT_EQ(DefaultStub(mksetup), installed / "setup.exe");
@@ -580,8 +581,8 @@ TEST_F(Mksetup, InspectingSomethingElseIsAnError) {
 class MksetupPacking : public Mksetup {
  protected:
   void SetUp() override {
-    WriteFileReplacing(Stub(), TinyPeImage(), 0755);
-    WriteFileReplacing(dir_.path() / "uninstall.exe", TinyPeImage(), 0755);
+    WriteFileReplacing(Stub(), TinyPeImageAs(kStubRole), 0755);
+    WriteFileReplacing(dir_.path() / "uninstall.exe", TinyPeImageAs(kUninstallerRole), 0755);
   }
 
   fs::path Stub() const { return dir_.path() / "stub.exe"; }
@@ -631,7 +632,7 @@ TEST_F(MksetupPacking, SameBytesOnOneThreadAndOnAllCores) {
     const std::vector<uint8_t> framed = FindRcdataResource(one, "SETUPPACK").value();
     EXPECT_EQ(std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4),
               compression == Compression::kZstd);
-    EXPECT_EQ(Text(PayloadOf(one)), Text(big) + "MZ program" + Text(TinyPeImage()));
+    EXPECT_EQ(Text(PayloadOf(one)), Text(big) + "MZ program" + Text(TinyPeImageAs(kUninstallerRole)));
     EXPECT_EQ(RecordOf(one).PackChecksum(), ByteSum(PayloadOf(one)));
   }
 }
@@ -666,7 +667,7 @@ TEST_F(MksetupPacking, IdenticalFilesShareTheirBytes) {
     EXPECT_EQ(record.File(i).size, static_cast<int32_t>(files[i].bytes.size())) << files[i].relPath;
   }
   const std::vector<uint8_t> payload = PayloadOf(installer);
-  EXPECT_EQ(Text(payload), "same bytessame bytezsame bytes and more" + Text(TinyPeImage()));
+  EXPECT_EQ(Text(payload), "same bytessame bytezsame bytes and more" + Text(TinyPeImageAs(kUninstallerRole)));
   EXPECT_EQ(record.PackChecksum(), ByteSum(payload));
 
   const Outcome inspected = Run({"--inspect", Out().string()});

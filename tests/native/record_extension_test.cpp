@@ -100,6 +100,12 @@ TEST(RecordExtension, DamagedBytesAreRefused) {
   EXPECT_THROW(ReadExtension(good), Error);
 }
 
+TEST(RecordExtension, BytesWithoutItsNameAreCutAsBefore) {
+  const std::vector<uint8_t> cases[] = {std::vector<uint8_t>(4096, 0), Bytes("SWEX"), Bytes("swext\0\0\1"),
+                                        Bytes("junk after the record")};
+  for (const auto& bytes : cases) EXPECT_TRUE(ReadExtension(bytes, kKnown).empty());
+}
+
 TEST(RecordExtension, TagNamesShowOddBytes) {
   EXPECT_EQ(TagName({'F', 'I', 'L', 'E'}), "FILE");
   EXPECT_EQ(TagName({'A', '\0', '\x7F', '\xFE'}), "A\\x00\\x7F\\xFE");

@@ -189,6 +189,30 @@ TEST(PlanUninstall, ShortcutsThenFilesAndFoldersDeepestFirstThenTheRegistry) {
   EXPECT_TRUE(plan.outside.empty());
 }
 
+// Each file and folder is reached through the folder it lies in, which no
+// folder on the way may be a link: the install folder, the desktop, the
+// Programs folder (the group itself among what is checked).
+TEST(PlanUninstall, EachFileAndFolderNamesTheFolderItIsReachedThrough) {
+  SetupConfig c = Named();
+  c.SetFile(0, {"\\Skins\\a.skin", 0, 1, 0, 1});
+  c.SetInt(field::kFileCount, 1);
+  c.SetShortcut(0, {"App", 0, 2, ""});
+  c.SetInt(field::kShortcutCount, 1);
+  std::string got;
+  for (const RemovalStep& s : PlanUninstall(c, kFolders).steps) got += Describe(s) + " <- " + s.within + "\n";
+  const std::string d = kFolders.desktop, p = kFolders.programs, f = kFolders.installFolder;
+  EXPECT_EQ(got, "file " + d + "\\App.lnk <- " + d + "\n" +                    //
+                     "file " + p + "\\TAVRO-X\\App.lnk <- " + p + "\n" +       //
+                     "file " + p + "\\TAVRO-X\\卸载TAVRO-X.lnk <- " + p + "\n" +  //
+                     "folder " + p + "\\TAVRO-X <- " + p + "\n" +                //
+                     "file " + f + "\\Skins\\a.skin <- " + f + "\n" +          //
+                     "file " + f + "\\G_ls.cx <- " + f + "\n" +                  //
+                     "folder " + f + "\\Skins <- " + f + "\n" +                  //
+                     "tree \\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X <- \n" +
+                     "tree \\Software\\Zentak\\TAVRO-X <- \n" +  //
+                     "vendor \\Software\\Zentak <- \n");
+}
+
 TEST(PlanUninstall, LeavesAloneWhatTheInstallationNeverMadeOrWhatIsNotTheProducts) {
   const auto fileSteps = [](const UninstallPlan& plan) {
     std::string files;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "package/resource_names.h"
+#include "tools/mksetup/pe_resources.h"
 
 namespace testing_support {
 
@@ -70,6 +72,16 @@ inline CommandResult RunCommand(const std::string& command) {
   return result;
 }
 
+// The bytes of a file of the source tree (`relative` to its root).
+inline std::vector<uint8_t> SourceFileBytes(const std::string& relative) {
+  std::FILE* file = std::fopen((std::string(SOURCE_DIR) + "/" + relative).c_str(), "rb");
+  std::vector<uint8_t> bytes;
+  if (!file) return bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(file);
+  return bytes;
+}
+
 inline bool HaveTool(const std::string& tool) { return RunCommand("command -v " + tool).status == 0; }
 
 // The installer stub of a Windows build ("win64", "win32") beside this
@@ -111,6 +123,12 @@ inline std::vector<uint8_t> TinyPeImage() {
   section(0, ".text", 0x1000, 0x200);
   section(1, ".rsrc", 0x2000, 0x400);
   return image;
+}
+
+// TinyPeImage with our mark of `role` (setup::kStubRole,
+// setup::kUninstallerRole), which mksetup asks of a stub and an uninstaller.
+inline std::vector<uint8_t> TinyPeImageAs(std::string_view role) {
+  return setup::AddRcdataResources(TinyPeImage(), {{setup::kRoleResourceName, {role.begin(), role.end()}}});
 }
 
 }  // namespace testing_support

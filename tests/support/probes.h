@@ -24,8 +24,20 @@ std::wstring Names(const std::wstring& folder);
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 
-// Removes a folder tree, clearing read-only attributes on the way.
+// Removes a folder tree, clearing read-only attributes on the way. A link
+// in it goes as the link: what it points at stays.
 void RemoveTree(const std::wstring& path);
+
+// Makes `link` a link to the existing folder `target`: a junction where the
+// system makes them; under Wine, which makes none, a symbolic link made by
+// the host's own "ln", which Wine shows as a link (a reparse point) by its
+// name. Waits until it is there; throws when it cannot be made.
+void MakeFolderLink(const std::wstring& link, const std::wstring& target);
+
+// Removes the link `link` itself, never what it points at; under Wine,
+// which cannot remove a host link to a folder that holds something, with
+// the host's own "rm". Waits until it is gone.
+void RemoveFolderLink(const std::wstring& link);
 
 // --- The registry ---
 // `view` names the registry view of HKLM\Software (KEY_WOW64_32KEY or

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "base/error.h"
+#include "win/handles.h"
+#include "win/text.h"
 #include "probes.h"
 #include "shell_checks.h"
 #include "test_paths.h"
@@ -10,11 +14,12 @@
 namespace testing_support {
 namespace {
 
-// The names of the records in `folder`.
-std::vector<std::wstring> RecordNames(const std::wstring& folder) {
+// The names of the records in `folder`: the command lines ("*.log"), or
+// the processes that started the browser ("*.parent").
+std::vector<std::wstring> RecordNames(const std::wstring& folder, const wchar_t* pattern = L"*.log") {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\*.log").c_str(), &data);
+  const HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     names.push_back(folder + L"\\" + data.cFileName);
@@ -37,14 +42,33 @@ void StandInBrowser::Register() const { SetRegText(HKEY_CLASSES_ROOT, kHtmlOpenC
 std::vector<std::wstring> StandInBrowser::Records() const {
   std::vector<std::wstring> records;
   for (const std::wstring& name : RecordNames(folder_)) {
-    const std::string bytes = ReadFileBytes(name);
+    // Wine's rename keeps the recorder's handle (with delete access) open
+    // for a moment after the record appears under its name: share it.
+    const win::UniqueFile file(CreateFileW(name.c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    if (!file) throw setup::Error("cannot open " + win::Utf8FromWide(name));
+    std::string bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
     records.emplace_back(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
   }
   return records;
 }
 
+std::vector<DWORD> StandInBrowser::Parents() const {
+  std::vector<DWORD> parents;
+  for (const std::wstring& name : RecordNames(folder_, L"*.parent")) {
+    parents.push_back(static_cast<DWORD>(std::stoul(ReadFileBytes(name))));
+  }
+  return parents;
+}
+
 void StandInBrowser::RemoveRecords() const {
-  for (const std::wstring& name : RecordNames(folder_)) DeleteFileW(name.c_str());
+  for (const wchar_t* pattern : {L"*.log", L"*.parent"}) {
+    for (const std::wstring& name : RecordNames(folder_, pattern)) DeleteFileW(name.c_str());
+  }
 }
 
 }  // namespace testing_support

@@ -1,7 +1,10 @@
 #pragma once
 // The stand-in browser (programs/test_url_recorder.cpp), copied into a
 // folder of the test's choosing: every start of it records the command
-// line it was given in a file of its own beside it.
+// line it was given in a file of its own beside it, and the process that
+// started it in another.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ class StandInBrowser {
 
   // The command lines recorded so far, each whole.
   std::vector<std::wstring> Records() const;
+  // The processes that started it, one per start, in no order.
+  std::vector<DWORD> Parents() const;
   void RemoveRecords() const;
 
  private:

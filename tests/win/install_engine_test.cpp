@@ -20,8 +20,10 @@
 #include "tests/support/installer_builder.h"
 #include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
+#include "base/strings.h"
 #include "tests/support/test_paths.h"
 #include "win/handles.h"
+#include "win/sha256.h"
 #include "win/system_error.h"
 #include "win/text.h"
 
@@ -517,6 +519,70 @@ TEST_F(InstallEngineTest, APathLeavingTheFolderIsNeverWrittenEvenWhenTheUserGoes
   EXPECT_NE(std::find(view_.items.begin(), view_.items.end(), failed), view_.items.end());
   // A shortcut to it points where the record says, as to any file not written.
   EXPECT_EQ(Names(group_), L"Up.lnk|卸载TAVRO-X.lnk");
+}
+
+// The product key holds the digest of the "G_ls.cx" bytes written: the
+// record is bound to a value only administrators can write.
+TEST_F(InstallEngineTest, TheProductKeyHoldsTheRecordsDigest) {
+  AddFile(0, "\\a.txt");
+  Install({Bytes("a")});
+  const std::string written = ReadFileBytes(target_ + L"\\G_ls.cx");
+  const std::string digest =
+      setup::HexText(win::Sha256({reinterpret_cast<const uint8_t*>(written.data()), written.size()}));
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"RecordSha256"),
+            std::optional<std::wstring>(win::WideFromUtf8(digest)));
+}
+
+// A caption or group that is no plain file name would put the shortcut
+// file outside its folder: none is saved; the rest are.
+TEST_F(InstallEngineTest, ShortcutsWhoseNamesClimbOutAreNotSaved) {
+  AddFile(0, "\\app.exe");
+  record_.SetShortcut(0, {"..\\..\\x", 0, 2, ""});
+  record_.SetShortcut(1, {"a/../../y", 0, 1, ""});
+  record_.SetShortcut(2, {"App", 0, 2, ""});
+  record_.SetInt(setup::field::kShortcutCount, 3);
+  Install({Bytes("app")});
+  EXPECT_EQ(Names(desktop_), L"App.lnk");
+  EXPECT_EQ(Names(group_), L"App.lnk|卸载TAVRO-X.lnk");
+  EXPECT_EQ(Names(scratch_.path()), L"安装 目标|桌面|程序");
+  const std::string none = "shortcut  -> " + win::Utf8FromWide(target_) + "\\app.exe";
+  EXPECT_EQ(std::count(view_.items.begin(), view_.items.end(), none), 3);
+
+  // A group name that climbs out: nothing in any group, the desktop's stay.
+  CleanRegistry();
+  SetCurrentDirectoryW(scratch_.path().c_str());  // the engine left the process in the group folder
+  testing_support::RemoveTree(desktop_);
+  testing_support::RemoveTree(group_);
+  CreateDirectoryW(desktop_.c_str(), nullptr);
+  record_.SetText(setup::field::kProductName, "..");
+  view_ = RecordingView();
+  Install({Bytes("app")});
+  EXPECT_EQ(Names(desktop_), L"App.lnk");
+  EXPECT_EQ(Names(programs_), L"");
+  EXPECT_EQ(Names(scratch_.path()), L"安装 目标|桌面|程序");
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..");
+}
+
+// A link that a user planted among the folders of an earlier installation
+// (the folder was theirs to write): no file is written through it.
+TEST_F(InstallEngineTest, NoFileIsWrittenThroughALink) {
+  const std::wstring elsewhere = scratch_.path() + L"\\elsewhere";
+  ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+  testing_support::WriteFileBytes(elsewhere + L"\\a.skin", "the user's");
+  testing_support::MakeFolderLink(target_ + L"\\Skins", elsewhere);
+  AddFile(0, "\\Skins\\a.skin");
+  AddFile(1, "\\Skins\\deeper\\b.skin");
+  AddFile(2, "\\c.txt");
+  Install({Bytes("skin"), Bytes("b"), Bytes("c")});
+  EXPECT_EQ(ReadFileBytes(elsewhere + L"\\a.skin"), "the user's");
+  EXPECT_EQ(Names(elsewhere), L"a.skin");
+  EXPECT_EQ(ReadFileBytes(target_ + L"\\c.txt"), "c");
+  const std::string target = win::GbkFromWide(target_);
+  EXPECT_EQ(view_.errors, (std::vector<std::string>{setup::kFileErrorText + target + "\\Skins\\a.skin",
+                                                    setup::kFileErrorText + target + "\\Skins\\deeper\\b.skin"}));
+  const std::string failed =
+      "failed, noticed " + win::Utf8FromWide(target_) + "\\Skins\\a.skin: a folder on its way is a link";
+  EXPECT_NE(std::find(view_.items.begin(), view_.items.end(), failed), view_.items.end());
 }
 
 TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {

@@ -393,7 +393,8 @@ TEST_F(StartupTest, AnOldTmpCxIsReplacedAndNoneRemains) {
 
   std::string written;
   setup::SetupConfig config;
-  setup::UnpackConfigThroughTempFile(source_, config, [&](const std::wstring& path) {
+  setup::Brand brand;
+  setup::UnpackConfigThroughTempFile(source_, config, brand, [&](const std::wstring& path) {
     EXPECT_EQ(path, temp);
     written = ReadSharedFile(path);
   });
@@ -422,8 +423,9 @@ TEST_F(StartupTest, AnotherProgramCannotSwapTmpCxBeforeItIsReadBack) {
     testing_support::WriteFileBytes(planted, std::string(foreign.setupIni.begin(), foreign.setupIni.end()));
     DWORD outcome = 0;
     setup::SetupConfig config;
+    setup::Brand brand;
     setup::UnpackConfigThroughTempFile(
-        source_, config, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
+        source_, config, brand, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
     EXPECT_EQ(config.ProductName(), "TAVRO-X");
     EXPECT_EQ(config.Text(setup::field::kVendorName), "TestVendor");
     EXPECT_TRUE(outcome == ERROR_SHARING_VIOLATION || outcome == ERROR_ACCESS_DENIED) << "outcome " << outcome;
@@ -474,6 +476,7 @@ TEST_F(StartupTest, RecordOfAnotherLengthFillsOnlyTheStartOrIsCut) {
       // Only the first 700 bytes: the names up to ProductName, not FolderName.
       {"700 bytes", {record.begin(), record.begin() + 700}, ""},
       {"4096 bytes more than a record", longer, "TAVRO-X"},
+      {"the record exactly", record, "TAVRO-X"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "package/package_builder.h"
+#include "package/record.h"
 #include "tests/support/installer_builder.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
@@ -263,6 +264,100 @@ TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor");
     ClearPendingRemovals();
   }
+}
+
+// The record the uninstaller acts on is the one the installation wrote:
+// the product key (which only administrators write) holds its digest.
+TEST_F(UninstallTest, OnlyARecordBoundToTheProductKeyIsTrusted) {
+  Install();
+  const std::wstring record = target_ + L"\\G_ls.cx";
+  const std::wstring productKey = L"Software\\TestVendor\\TAVRO-X";
+  const std::string saved = testing_support::ReadFileBytes(record);
+  // A record as sound as the installed one, but another (the records that
+  // climb out are refused as damaged before this: tests/e2e/uninstall_test).
+  setup::SetupConfig crafted = setup::ReadRecord(FileBytes(record)).config;
+  crafted.SetText(setup::field::kVersionText, "V99");
+  const std::vector<uint8_t> craftedBytes = setup::FrameRecord(crafted);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool bound;
+  } cases[] = {
+      {"as installed", [] {}, true},
+      {"the digest in upper case", [&] {
+         std::wstring digest(64, L'\0');
+         DWORD size = static_cast<DWORD>((digest.size() + 1) * sizeof(wchar_t));
+         RegGetValueW(HKEY_LOCAL_MACHINE, productKey.c_str(), L"RecordSha256", RRF_RT_REG_SZ, nullptr, digest.data(), &size);
+         digest.resize(64);
+         for (wchar_t& c : digest) c = static_cast<wchar_t>(towupper(c));
+         RegSetKeyValueW(HKEY_LOCAL_MACHINE, productKey.c_str(), L"RecordSha256", REG_SZ, digest.c_str(), 65 * sizeof(wchar_t));
+       },
+       true},
+      {"rewritten by someone", [&] {
+         testing_support::WriteFileBytes(record, std::string(craftedBytes.begin(), craftedBytes.end()));
+       },
+       false},
+      {"the digest missing", [&] { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, productKey.c_str(), L"RecordSha256"); }, false},
+      {"the digest not a text", [&] {
+         const DWORD number = 1;
+         RegSetKeyValueW(HKEY_LOCAL_MACHINE, productKey.c_str(), L"RecordSha256", REG_DWORD, &number, sizeof(number));
+       },
+       false},
+      {"the product key gone", [&] { RegDeleteTreeW(HKEY_LOCAL_MACHINE, productKey.c_str()); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install();
+    c.change();
+    const setup::ProductLookup lookup = setup::FindInstalledProduct(target_ + L"\\uninstall.exe");
+    ASSERT_TRUE(lookup.product);
+    EXPECT_EQ(setup::RecordIsBound(*lookup.product), c.bound);
+    testing_support::WriteFileBytes(record, saved);
+  }
+}
+
+// A folder the installation made, replaced by a link to another place (a
+// user could, in a folder users may write): nothing is removed through it.
+TEST_F(UninstallTest, NothingIsRemovedThroughALink) {
+  Install();
+  const std::wstring skins = target_ + L"\\Skins";
+  testing_support::RemoveTree(skins);
+  CreateDirectoryW((elsewhere_ + L"\\Blue").c_str(), nullptr);
+  testing_support::WriteFileBytes(elsewhere_ + L"\\Blue\\a.skin", "not the product's");
+  testing_support::MakeFolderLink(skins, elsewhere_);
+
+  const setup::RemovalResult result = Remove();
+  EXPECT_EQ(testing_support::ReadFileBytes(elsewhere_ + L"\\Blue\\a.skin"), "not the product's");
+  const auto stays = [&](const std::wstring& sub) {
+    return std::find(result.stays.begin(), result.stays.end(), Path(sub) + setup::kNotRemovedNote) !=
+           result.stays.end();
+  };
+  EXPECT_TRUE(stays(L"\\Skins\\Blue\\a.skin"));
+  EXPECT_TRUE(stays(L"\\Skins\\Blue"));
+  // The link itself goes where the system lets it (Windows removes a
+  // junction as such; Wine cannot remove a host link to a folder that holds
+  // something), and otherwise is listed, never looked into.
+  EXPECT_TRUE(GetFileAttributesW(skins.c_str()) == INVALID_FILE_ATTRIBUTES || stays(L"\\Skins"));
+  EXPECT_FALSE(result.folderGoesAtRestart);
+  // The rest went as usual.
+  EXPECT_EQ(GetFileAttributesW((target_ + L"\\Readme.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  testing_support::RemoveTree(skins);
+}
+
+// The install folder itself a link: nothing below it is removed, nor looked into.
+TEST_F(UninstallTest, AnInstallFolderThatIsALinkKeepsWhatItPointsAt) {
+  Install();
+  const std::wstring real = scratch_.path() + L"\\real";
+  ASSERT_TRUE(MoveFileW(target_.c_str(), real.c_str()));
+  testing_support::MakeFolderLink(target_, real);
+  const setup::RemovalResult result = Remove();
+  EXPECT_EQ(testing_support::ReadFileBytes(real + L"\\Readme.txt"), "readme");
+  EXPECT_EQ(testing_support::ReadFileBytes(real + L"\\Skins\\Blue\\a.skin"), "skin");
+  EXPECT_TRUE(GetFileAttributesW((real + L"\\G_ls.cx").c_str()) != INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(std::find(result.stays.begin(), result.stays.end(), Path(L"") + setup::kNotRemovedNote), result.stays.end());
+  EXPECT_FALSE(result.folderGoesAtRestart);
+  testing_support::RemoveTree(target_);
+  ASSERT_TRUE(MoveFileW(real.c_str(), target_.c_str()));
 }
 
 TEST_F(UninstallTest, ARecordThatIsMissingOrDamagedRemovesNothing) {

@@ -1,5 +1,7 @@
 // Web launching against a stand-in browser registered for HTML files in the
-// test prefix: it records the command line it is started with.
+// test prefix: it records the command line it is started with, and which
+// process started it. A stand-in shell (Wine sets no shell window) is the
+// desktop's shell that the browser must be started from.
 #include "wizard/web_launch.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_shell.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/stand_in_browser.h"
 #include "tests/support/test_paths.h"
+#include "win/desktop_user.h"
 #include "win/handles.h"
 #include "win/text.h"
+#include "wizard/rules/web_address.h"
 
 namespace {
 
@@ -25,11 +30,14 @@ using testing_support::LaunchCounter;
 using testing_support::SavedRegValue;
 using testing_support::ScratchFolder;
 using testing_support::StandInBrowser;
+using testing_support::StandInShell;
 
 constexpr char kSite[] = "http://www.example.com/";
 
 class WebLaunchTest : public ::testing::Test {
  protected:
+  void SetUp() override { shell_.emplace(testing_support::ProgramFromEnvironment(L"TEST_SHELL")); }
+
   // The command lines the stand-in browser recorded, once `count` of them
   // are there (or the wait gave up).
   std::vector<std::wstring> WaitForRecords(size_t count) const {
@@ -51,6 +59,8 @@ class WebLaunchTest : public ::testing::Test {
   // The default value of HKCR\htmlfile\shell\open\command, put back as it
   // was when the test ends.
   SavedRegValue command_{HKEY_CLASSES_ROOT, kHtmlOpenCommand, nullptr};
+  // The desktop's shell, which starts what is opened as the desktop's user.
+  std::optional<StandInShell> shell_;
 };
 
 LaunchCounter WebLaunchTest::launches_;
@@ -91,6 +101,28 @@ TEST_F(WebLaunchTest, BrowserGetsTheUrlUnchanged) {
   const std::vector<std::wstring> records = WaitForRecords(1);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], L"\"" + browser_ + L"\" http://www.example.com/青岚星 X-jiaocheng.asp");
+}
+
+// The browser is the shell's child, with the shell's token: never the
+// installer's (this program's) own child.
+TEST_F(WebLaunchTest, TheBrowserIsStartedByTheDesktopsShell) {
+  command_.SetText(L"\"" + browser_ + L"\" \"%1\"");
+  EXPECT_EQ(win::DesktopShellProcess(), shell_->pid());
+  setup::OpenUrlInBrowser("http://www.example.com/");
+  ASSERT_EQ(WaitForRecords(1).size(), 1u);
+  EXPECT_EQ(browserProgram_.Parents(), std::vector<DWORD>{shell_->pid()});
+}
+
+// Where no shell runs (SYSTEM, a service's desktop, nobody logged on), the
+// installer starts nothing itself.
+TEST_F(WebLaunchTest, NothingStartsWithoutTheDesktopsShell) {
+  command_.SetText(L"\"" + browser_ + L"\" \"%1\"");
+  shell_.reset();
+  ASSERT_EQ(win::DesktopShellProcess(), 0u);
+  const unsigned long before = launches_.Total();
+  setup::OpenUrlInBrowser("http://www.example.com/");
+  EXPECT_FALSE(win::StartAsDesktopUser(browser_, L"x", L""));
+  EXPECT_EQ(launches_.Total() - before, 0u);
 }
 
 TEST_F(WebLaunchTest, NothingStartsWithoutARegisteredBrowser) {
@@ -141,7 +173,7 @@ TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
     reportedState = c.state;
     askedReserved = 0xDEAD;
     const unsigned long before = launches_.Total();
-    setup::OpenTutorialPage(kSite, "TAVRO-青岚星 TAVRO-X", ReportConnectionState);
+    setup::OpenTutorialPage(setup::TutorialAddress(kSite, "TAVRO-青岚星 TAVRO-X"), ReportConnectionState);
     EXPECT_EQ(askedReserved, 0u);
     EXPECT_EQ(launches_.Total() - before, c.opens ? 1u : 0u);
     if (c.opens) {
@@ -155,7 +187,7 @@ TEST_F(WebLaunchTest, TutorialPageOpensOnceWhenTheMachineIsOnline) {
 TEST_F(WebLaunchTest, NoConnectionQueryOpensNothing) {
   command_.SetText(L"\"" + browser_ + L"\" \"%1\"");
   const unsigned long before = launches_.Total();
-  setup::OpenTutorialPage(kSite, "TAVRO-X", nullptr);
+  setup::OpenTutorialPage(setup::TutorialAddress(kSite, "TAVRO-X"), nullptr);
   EXPECT_EQ(launches_.Total() - before, 0u);
 }
 

@@ -4,16 +4,20 @@
 # and stub: for the demo, and for a product of a few hundred files (folders
 # and names in Chinese, Source paths with backslashes, identical files, an
 # empty file), with zlib and with zstd, on one thread and on every core.
-# Its --inspect prints the same description, and --version the same
-# compressor versions.
+# The zstd product carries a vendor's brand (a licence text, a picture and
+# an icon, named with backslashes). Its --inspect prints the same
+# description, and --version the same compressor versions.
 #
 #   windows_builder_test.sh MKSETUP_EXE LINUX_MKSETUP STUB DEMO_TOML DEMO_PROGRAMS WORK_DIR
 set -euo pipefail
 exe=$1 linux=$2 stub=$3 demo=$4 demo_programs=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
+assets=$(cd "$here/../../assets" && pwd)
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/brand"
 cd "$work"
+cp "$assets/finished.bmp" "$assets/setup.ico" brand/
+printf '许可协议\n第二行\n' > "brand/许可.txt"
 
 # The product: 250 files (a table holds at most 256) of text-like bytes (so that both compressors have
 # work), 0 to 96 KiB, in six folders; every 40th a copy of an earlier one.
@@ -40,6 +44,10 @@ for compression in ("zlib", "zstd"):
     with open("product-%s.toml" % compression, "w", encoding="utf-8") as toml:
         toml.write('VendorName = "构建测试"\nProductName = "Builder Test 产品"\nFolderName = "BuilderTest"\n')
         toml.write('Compression = "%s"\n' % compression)
+        if compression == "zstd":
+            toml.write('PresenterLine = "构建测试出品"\n'
+                       "LicenseFile = 'brand\\许可.txt'\nFinishedPicture = 'brand\\finished.bmp'\n"
+                       "Icon = 'brand\\setup.ico'\n")
         for path in entries:
             windows = path.replace("/", "\\")
             toml.write("\n[[Files]]\nRelPath = '\\%s'\nSource = 'product\\%s'\n" % (windows, windows))
@@ -58,6 +66,7 @@ for product in demo-zlib demo-zstd product-zlib product-zstd; do
   cases+=("$product")
 done
 "$linux" --version > linux-version.txt
+grep -q '^PresenterLine = "构建测试出品"' linux-product-zstd.txt || { echo "the zstd product carries no brand"; exit 1; }
 
 # One Wine session runs every Windows command (a batch file of ASCII lines).
 # Each command's status is looked at on a line of its own: Wine's cmd runs

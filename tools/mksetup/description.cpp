@@ -1,5 +1,6 @@
 #include "tools/mksetup/description.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -62,6 +63,8 @@ class TableReader {
   std::string Location(std::string_view key) const { return Where(table_.get(key)) + ": " + Field(key); }
 
   [[noreturn]] void Fail(std::string_view key, const std::string& what) const { throw Error(Location(key) + " " + what); }
+
+  bool Has(std::string_view key) const { return table_.get(key) != nullptr; }
 
   const toml::node* Take(std::string_view key) {
     used_.insert(std::string(key));
@@ -268,6 +271,47 @@ void ReadRegValues(TableReader& top, ProductDescription& d) {
   d.config.SetInt(field::kRegValueCount, static_cast<int32_t>(count));
 }
 
+// The RelPath of the packed program `utf8` names, as the file table holds
+// it (the description matches paths without regard to case).
+std::string PackedProgram(TableReader& top, std::string_view key, const std::string& utf8,
+                          const std::vector<std::string>& paths, const SetupConfig& config) {
+  const std::string lower = AsciiLower(utf8);
+  const auto found = std::find(paths.begin(), paths.end(), lower);
+  if (found == paths.end()) top.Fail(key, Quoted(utf8) + " names no packed file (the RelPath of one of Files)");
+  if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".exe") != 0) {
+    top.Fail(key, Quoted(utf8) + " names no program: it must end in .exe");
+  }
+  return config.File(static_cast<int>(found - paths.begin())).relPath;
+}
+
+// The vendor's brand: the texts it sets here, and the files it names,
+// which the builder reads.
+void ReadBrand(TableReader& top, ProductDescription& d, const std::vector<std::string>& paths) {
+  for (const BrandTextField& f : kBrandTextFields) {
+    const auto utf8 = top.Utf8(f.key);
+    if (!utf8) continue;
+    std::string gbk = top.ToText(f.key, *utf8, kMostBrandTextBytes);
+    if (f.text == BrandText::kRunAfterInstall) gbk = PackedProgram(top, f.key, *utf8, paths, d.config);
+    if (const std::string problem = BrandTextProblem(f.text, gbk); !problem.empty()) top.Fail(f.key, problem);
+    if (f.text == BrandText::kReinstallQuestion || f.text == BrandText::kChecksumQuestion) {
+      if (const std::string unknown = UnknownPlaceholder(gbk); !unknown.empty()) {
+        top.Fail(f.key, "holds " + unknown + ", which is no placeholder; the questions know {ProductName}, "
+                                              "{OldVersion} and {NewVersion}");
+      }
+    }
+    d.brand.Set(f.text, std::move(gbk));
+  }
+  for (const BrandFileField& f : kBrandFileFields) {
+    const auto utf8 = top.Utf8(f.key);
+    if (!utf8) continue;
+    if (utf8->empty()) top.Fail(f.key, "is empty; it names a file");
+    d.brandFiles.push_back({f.kind, *utf8, top.Location(f.key)});
+  }
+  if (top.Has("LicenseFile") && top.Has("LicensePicture")) {
+    top.Fail("LicensePicture", "and LicenseFile cannot both be given: the licence is a text or a picture");
+  }
+}
+
 }  // namespace
 
 ProductDescription ParseDescription(std::string_view toml, const std::string& name) {
@@ -288,6 +332,7 @@ ProductDescription ParseDescription(std::string_view toml, const std::string& na
   const std::vector<std::string> paths = ReadFiles(top, d);
   ReadShortcuts(top, d, paths);
   ReadRegValues(top, d);
+  ReadBrand(top, d, paths);
   if (const auto compression = top.Utf8("Compression")) {
     const auto known = CompressionNamed(*compression);
     if (!known) top.Fail("Compression", Quoted(*compression) + " is not known; it must be \"zlib\" or \"zstd\"");

@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "package/brand.h"
 #include "package/setup_config.h"
 #include "tools/mksetup/compression.h"
+#include "tools/mksetup/description_fields.h"
 
 namespace setup {
 
@@ -20,12 +22,23 @@ struct FileSource {
   std::string location;  // "product.toml:12: Files[2].Source", for messages
 };
 
+// A part of the brand that a description names by file.
+struct BrandFileSource {
+  BrandFileKind kind = BrandFileKind::kIcon;
+  std::string path;      // UTF-8, as the description gives it
+  std::string location;  // "product.toml:12: Icon", for messages
+};
+
 struct ProductDescription {
   // Texts and tables, with FileCount set and each file's Offset and Size
   // still 0; BuildPackage lays the files out and sets PackChecksum.
   SetupConfig config;
   std::vector<FileSource> sources;  // one per Files entry, in table order
   Compression compression = Compression::kZlib;  // of SETUPPACK
+  // The vendor's brand: the texts it sets; ReadBrandFiles adds the parts
+  // named by file.
+  Brand brand;
+  std::vector<BrandFileSource> brandFiles;
 };
 
 // Parses and checks a description. `name` names it in messages. Throws
@@ -37,7 +50,10 @@ struct ProductDescription {
 // 256 entries, a file path that does not begin with a backslash, climbs out
 // of the install folder (StaysInFolder) or repeats another, a
 // shortcut naming a file that is not packed, a Compression that is neither
-// "zlib" nor "zstd".
+// "zlib" nor "zstd"; a brand text that GBK cannot hold or that
+// BrandTextProblem refuses (package/brand.h), a question holding a
+// placeholder that is not one, a RunAfterInstall that names no packed
+// program (.exe), both LicenseFile and LicensePicture.
 ProductDescription ParseDescription(std::string_view toml, const std::string& name);
 
 }  // namespace setup

@@ -4,6 +4,7 @@
 // (DescribeRecord), so that a description written can be read again.
 #include <string_view>
 
+#include "package/brand.h"
 #include "package/setup_config.h"
 
 namespace setup {
@@ -24,6 +25,41 @@ inline constexpr TextField kTextFields[] = {
     {"CategoryText", field::kCategoryText, false, false}, {"IntroText", field::kIntroText, false, false},
     {"InstallDate", field::kInstallDate, false, false},   {"SecondDate", field::kSecondDate, false, false},
     {"InstallFolder", field::kInstallFolder, false, false},
+};
+
+// The vendor's brand: the texts a description sets directly, in the order
+// it lists them (package/brand.h has what each is and its default).
+struct BrandTextField {
+  std::string_view key;
+  BrandText text;
+};
+inline constexpr BrandTextField kBrandTextFields[] = {
+    {"SetupTitle", BrandText::kSetupTitle},
+    {"PresenterLine", BrandText::kPresenterLine},
+    {"RightsNotice", BrandText::kRightsNotice},
+    {"SiteLabel", BrandText::kSiteLabel},
+    {"SiteUrl", BrandText::kSiteUrl},
+    {"LicenseUrl", BrandText::kLicenseUrl},
+    {"TutorialText", BrandText::kTutorialText},
+    {"TutorialUrl", BrandText::kTutorialUrl},
+    {"MessageCaption", BrandText::kMessageCaption},
+    {"ReinstallQuestion", BrandText::kReinstallQuestion},
+    {"ChecksumQuestion", BrandText::kChecksumQuestion},
+    {"RunAfterInstall", BrandText::kRunAfterInstall},
+    {"RunAfterInstallText", BrandText::kRunAfterInstallText},
+};
+
+// The brand's parts that a description names by file.
+enum class BrandFileKind { kLicenseText, kLicensePicture, kFinishedPicture, kIcon };
+struct BrandFileField {
+  std::string_view key;
+  BrandFileKind kind;
+};
+inline constexpr BrandFileField kBrandFileFields[] = {
+    {"LicenseFile", BrandFileKind::kLicenseText},
+    {"LicensePicture", BrandFileKind::kLicensePicture},
+    {"FinishedPicture", BrandFileKind::kFinishedPicture},
+    {"Icon", BrandFileKind::kIcon},
 };
 
 // The words that a byte field may be given instead of a number; each stands

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "package/icon_file.h"
+#include "package/picture_format.h"
 #include "tools/mksetup/description_fields.h"
 #include "tools/mksetup/gbk_text.h"
 
@@ -56,6 +58,33 @@ bool TargetHasUniquePath(const SetupConfig& config, int fileCount, int32_t index
   return true;
 }
 
+// The brand's parts named by file, in a comment each: the files are not
+// written out, so packing again needs them given.
+void DescribeBrandFiles(Writer& w, const Brand& brand) {
+  if (const std::string* text = brand.Find(BrandText::kLicenseText)) {
+    w.Raw() << "# LicenseFile: a text of " << text->size() << " bytes in GBK (give the file to pack again)\n";
+  }
+  const struct {
+    const char* key;
+    BrandPicture picture;
+  } pictures[] = {{"LicensePicture", BrandPicture::kLicense},
+                  {"FinishedPicture", BrandPicture::kFinished},
+                  {"Icon", BrandPicture::kIcon}};
+  for (const auto& p : pictures) {
+    const std::span<const uint8_t> bytes = brand.Picture(p.picture);
+    if (bytes.empty()) continue;
+    w.Raw() << "# " << p.key << ": ";
+    if (p.picture == BrandPicture::kIcon) {
+      w.Raw() << "an icon file of " << ReadIconFile(bytes).size() << " images";
+    } else {
+      const PictureInfo info = ReadPictureInfo(bytes);
+      w.Raw() << (info.format == PictureFormat::kJpeg ? "a JPEG" : "a BMP") << " of " << info.width << " x "
+              << info.height << " pixels";
+    }
+    w.Raw() << ", " << bytes.size() << " bytes (give the file to pack again)\n";
+  }
+}
+
 }  // namespace
 
 std::string TomlString(const std::string& text) {
@@ -85,9 +114,13 @@ std::string TomlString(const std::string& text) {
   return out + "\"";
 }
 
-std::string DescribeRecord(const SetupConfig& config) {
+std::string DescribeRecord(const SetupConfig& config, const Brand& brand) {
   Writer w;
   for (const TextField& t : kTextFields) w.Text(t.key, config.Text(t.field));
+  for (const BrandTextField& t : kBrandTextFields) {
+    if (const std::string* text = brand.Find(t.text)) w.Text(t.key, *text);
+  }
+  DescribeBrandFiles(w, brand);
 
   const int files = EntriesInUse(config.FileCount());
   for (int i = 0; i < files; ++i) {

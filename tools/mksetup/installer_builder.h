@@ -10,6 +10,7 @@
 #include "package/setup_config.h"
 #include "tools/mksetup/description.h"
 #include "tools/mksetup/host.h"
+#include "tools/mksetup/pe_resources.h"
 
 namespace setup {
 
@@ -53,12 +54,26 @@ std::vector<std::vector<uint8_t>> ReadSources(const std::vector<FileSource>& sou
                                               const std::vector<std::filesystem::path>& searchDirs,
                                               BuildProgress* progress = nullptr);
 
-// `stub` with `package` as its SETUPINI and SETUPPACK resources. Throws
-// setup::Error for a stub that is not a PE image that holds together.
-std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package);
+// `stub` with `package` as its SETUPINI and SETUPPACK resources, and the
+// changes of `identity` (IdentityResources: a branded product's version
+// information and icon). Throws setup::Error for a stub that is not a PE
+// image that holds together.
+std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package,
+                                   ResourceChanges identity = {});
 
-// Reads, checks and packs (with the uninstaller as the last file when the
-// description packs no "\uninstall.exe"); writes `out` through a temporary
+// Throws setup::Error, naming `what` and `path`, unless `image` carries
+// our mark of `role` (kStubRole, kUninstallerRole: package/resource_names.h).
+void RequireRole(std::span<const uint8_t> image, const char* role, const std::string& what,
+                 const std::filesystem::path& path);
+
+// Throws setup::Error when `request` would write its output over one of
+// its inputs (the stub, the uninstaller, the description) or into a folder
+// that does not exist, naming it.
+void CheckOutputPath(const BuildRequest& request);
+
+// Checks the output's path, reads, checks and packs (with the uninstaller
+// as the last file when the description packs no "\uninstall.exe", and a
+// branded product's identity); writes `out` through a temporary
 // file beside it, so that a failure leaves no output (and an older `out`
 // unchanged).
 // The output gets the stub's permissions. Throws setup::Error.

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/strings.h"
 #include "package/checksum.h"
 #include "package/framing.h"
-#include "package/record.h"
+#include "package/product_record.h"
 #include "package/record_check.h"
 #include "package/setup_config.h"
 #include "tools/mksetup/compression.h"
 #include "tools/mksetup/description_writer.h"
 #include "tools/mksetup/pe_resources.h"
+#include "tools/mksetup/version_resource.h"
 
 namespace setup {
 namespace {
@@ -59,11 +61,32 @@ std::string SharedBytesLine(const SetupConfig& config) {
          " bytes stored once)\n";
 }
 
+// A comment line on what Windows' file properties show of the installer:
+// its product's name and version, as the version information gives them.
+std::string IdentityLine(std::span<const uint8_t> installer) {
+  const auto block = FindNumberedResource(installer, kVersionResourceType, 1);
+  if (!block) return "# Version information: none\n";
+  VersionInfo info;
+  try {
+    info = ReadVersionResource(*block);
+  } catch (const Error& e) {
+    return std::string("# Version information: ") + e.what() + "\n";
+  }
+  std::string line = "# Version information: " + DottedVersion(info.fileVersion);
+  for (const char16_t* name : {u"CompanyName", u"ProductName", u"FileDescription"}) {
+    const std::u16string* value = info.Find(name);
+    if (!value) continue;
+    line += ", " + Quoted(Utf8FromUtf16(*value));
+  }
+  return line + "\n";
+}
+
 }  // namespace
 
 InstallerReport ReportInstaller(std::span<const uint8_t> installer) {
   const std::vector<uint8_t> framedRecord = Resource(installer, "SETUPINI");
-  const Record record = Decoded(framedRecord, "SETUPINI", ReadRecord);
+  const ProductRecord product = Decoded(framedRecord, "SETUPINI", ReadProductRecord);
+  const Record& record = product.record;
   const std::vector<uint8_t> framedPayload = Resource(installer, "SETUPPACK");
   const ByteBuffer payload = Decoded(framedPayload, "SETUPPACK", DecodeFramed);
   const Compression compression = CompressionOf(framedPayload);
@@ -84,10 +107,11 @@ InstallerReport ReportInstaller(std::span<const uint8_t> installer) {
   out << "# Stored: SETUPINI " << framedRecord.size() << " bytes, SETUPPACK " << framedPayload.size()
       << " bytes (" << CompressionName(compression) << ")\n";
   out << SharedBytesLine(config);
+  out << IdentityLine(installer);
   for (const std::string& problem : problems) out << "# Problem: " << problem << "\n";
   out << "\n";
   if (compression != Compression::kZlib) out << "Compression = \"" << CompressionName(compression) << "\"\n";
-  out << DescribeRecord(config);
+  out << DescribeRecord(config, product.brand);
 
   report.text = out.str();
   report.sound = whole && matches && problems.empty();

@@ -59,6 +59,25 @@ void PutRcdata(ResourceNode& root, const NamedResource& resource) {
   named.children.push_back({ResourceKey::Id(0), std::move(leaf)});
 }
 
+// Puts `resource` under its type and ID in its language, replacing one there.
+void PutNumbered(ResourceNode& root, const NumberedResource& resource) {
+  ResourceNode& type = SubDirectory(root, ResourceKey::Id(resource.type));
+  ResourceNode& named = SubDirectory(type, ResourceKey::Id(resource.id));
+  std::erase_if(named.children, [&](const pe::ResourceEntry& e) { return e.key == ResourceKey::Id(resource.language); });
+  ResourceNode leaf;
+  leaf.isData = true;
+  leaf.data = resource.bytes;
+  named.children.push_back({ResourceKey::Id(resource.language), std::move(leaf)});
+}
+
+// The first language's data below a name or ID entry.
+std::optional<std::vector<uint8_t>> FirstLanguage(const ResourceNode* named) {
+  if (!named) return std::nullopt;
+  if (named->isData) return named->data;
+  if (named->children.empty() || !named->children.front().node.isData) return std::nullopt;
+  return named->children.front().node.data;
+}
+
 // Whether `s` begins with data directory `index` and holds no other one:
 // such a section is reached only through that directory, so it can move.
 bool HoldsOnly(const PeHeaders& pe, const Section& s, int index) {
@@ -204,10 +223,18 @@ uint32_t InitializedDataSize(const PeHeaders& pe, size_t tailStart, const std::v
 }  // namespace
 
 std::vector<uint8_t> AddRcdataResources(std::span<const uint8_t> peImage, const std::vector<NamedResource>& resources) {
+  return ChangeResources(peImage, {resources, {}, {}});
+}
+
+std::vector<uint8_t> ChangeResources(std::span<const uint8_t> peImage, const ResourceChanges& changes) {
   const PeHeaders pe = pe::ReadPeHeaders(peImage);
   if (pe.directories.size() <= pe::kResourceDirectory) throw Error("The executable has no resource directory entry");
   ResourceNode tree = ReadResourcesOrEmpty(peImage, pe);
-  for (const NamedResource& r : resources) PutRcdata(tree, r);
+  for (const NamedResource& r : changes.rcdata) PutRcdata(tree, r);
+  for (const uint32_t type : changes.replacedTypes) {
+    std::erase_if(tree.children, [&](const pe::ResourceEntry& e) { return e.key == ResourceKey::Id(type); });
+  }
+  for (const NumberedResource& r : changes.numbered) PutNumbered(tree, r);
   pe::SortResourceTree(tree);
   const SectionPlan plan = PlanSections(peImage, pe);
 
@@ -258,11 +285,31 @@ std::optional<std::vector<uint8_t>> FindRcdataResource(std::span<const uint8_t> 
   const PeHeaders pe = pe::ReadPeHeaders(peImage);
   const ResourceNode tree = ReadResourcesOrEmpty(peImage, pe);
   const ResourceNode* type = tree.Find(ResourceKey::Id(pe::kRcdataType));
-  const ResourceNode* named = type ? type->Find(ResourceKey::Name(ResourceName(name))) : nullptr;
-  if (!named) return std::nullopt;
-  if (named->isData) return named->data;
-  if (named->children.empty() || !named->children.front().node.isData) return std::nullopt;
-  return named->children.front().node.data;
+  return FirstLanguage(type ? type->Find(ResourceKey::Name(ResourceName(name))) : nullptr);
+}
+
+std::optional<std::vector<uint8_t>> FindNumberedResource(std::span<const uint8_t> peImage, uint32_t type, uint32_t id) {
+  const PeHeaders pe = pe::ReadPeHeaders(peImage);
+  const ResourceNode tree = ReadResourcesOrEmpty(peImage, pe);
+  const ResourceNode* typed = tree.Find(ResourceKey::Id(type));
+  return FirstLanguage(typed ? typed->Find(ResourceKey::Id(id)) : nullptr);
+}
+
+std::vector<ResourceIdLanguages> NumberedResources(std::span<const uint8_t> peImage, uint32_t type) {
+  const PeHeaders pe = pe::ReadPeHeaders(peImage);
+  const ResourceNode tree = ReadResourcesOrEmpty(peImage, pe);
+  const ResourceNode* typed = tree.Find(ResourceKey::Id(type));
+  std::vector<ResourceIdLanguages> out;
+  if (!typed) return out;
+  for (const pe::ResourceEntry& entry : typed->children) {
+    if (entry.key.isName) continue;
+    ResourceIdLanguages item{entry.key.id, {}};
+    for (const pe::ResourceEntry& language : entry.node.children) {
+      if (!language.key.isName) item.languages.push_back(static_cast<uint16_t>(language.key.id));
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
 }
 
 }  // namespace setup

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/strings.h"
 #include "package/installation.h"
+#include "package/resource_names.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/pe_image.h"
 
@@ -60,6 +61,7 @@ void AddUninstaller(SetupConfig& config, std::vector<std::vector<uint8_t>>& file
   } catch (const Error& e) {
     throw Error(name + ": " + e.what());
   }
+  RequireRole(bytes, kUninstallerRole, "Uninstaller", path);
   if (machine != stubMachine) {
     throw Error(name + " is built for " + MachineName(machine) + ", the stub for " + MachineName(stubMachine) +
                 ": both must be of one machine type");

@@ -20,8 +20,8 @@ uint16_t MachineType(std::span<const uint8_t> image);
 
 // Appends the uninstaller at `path` to `config`'s file table as
 // "\uninstall.exe" and its bytes to `files`. Throws setup::Error naming the
-// file when it cannot be read, is not a PE image, is not of `stubMachine`,
-// or the table has no room left.
+// file when it cannot be read, is not a PE image, is not our uninstaller
+// (RequireRole), is not of `stubMachine`, or the table has no room left.
 void AddUninstaller(SetupConfig& config, std::vector<std::vector<uint8_t>>& files, uint16_t stubMachine,
                     const std::filesystem::path& path);
 

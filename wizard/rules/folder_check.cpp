@@ -1,5 +1,6 @@
 #include "wizard/rules/folder_check.h"
 
+#include "base/strings.h"
 #include "wizard/rules/folder_rules.h"
 
 namespace setup {
@@ -12,6 +13,23 @@ FolderRefusal RefusalOf(FolderTextVerdict verdict) {
   return FolderRefusal::kDriveRoot;
 }
 
+// The refusal of a given folder's verdict other than kAcceptable.
+FolderRefusal RefusalOf(GivenFolderVerdict verdict) {
+  if (verdict == GivenFolderVerdict::kNotFullPath) return FolderRefusal::kNotFullPath;
+  if (verdict == GivenFolderVerdict::kOddPart) return FolderRefusal::kOddPart;
+  return FolderRefusal::kReserved;
+}
+
+// The access list of an accepted folder that the check did not make.
+FolderAccess SettleAccess(const std::string& folder, const FolderCheckOptions& options, FolderDisk& disk) {
+  if (!options.earlierFolder.empty() && AsciiLower(folder) == AsciiLower(options.earlierFolder)) {
+    return disk.Protect(folder) ? FolderAccess::kGiven : FolderAccess::kNotGiven;
+  }
+  const std::optional<bool> writable = disk.LetsUsersWrite(folder);
+  if (!writable) return FolderAccess::kKeptUnreadable;
+  return *writable ? FolderAccess::kKeptWritable : FolderAccess::kKept;
+}
+
 }  // namespace
 
 std::string_view FolderRefusalNotice(FolderRefusal why) {
@@ -19,9 +37,12 @@ std::string_view FolderRefusalNotice(FolderRefusal why) {
     case FolderRefusal::kEmpty: return FolderRefusalMessage(FolderTextVerdict::kEmpty);
     case FolderRefusal::kNotFullPath: return FolderRefusalMessage(FolderTextVerdict::kNotFullPath);
     case FolderRefusal::kDriveRoot: return FolderRefusalMessage(FolderTextVerdict::kDriveRoot);
-    case FolderRefusal::kNotCreated: return kFolderNotCreatedMessage;
+    case FolderRefusal::kNotCreated:
+    case FolderRefusal::kThroughLink: return kFolderNotCreatedMessage;
     case FolderRefusal::kLossyText:
-    case FolderRefusal::kTooLong: break;
+    case FolderRefusal::kTooLong:
+    case FolderRefusal::kOddPart:
+    case FolderRefusal::kReserved: break;
   }
   return {};
 }
@@ -38,13 +59,28 @@ bool CheckInstallFolder(const TypedFolder& typed, const FolderCheckOptions& opti
     report.Refused(RefusalOf(verdict));
     return false;
   }
+  if (options.givenFolderRules) {
+    if (const GivenFolderVerdict verdict = JudgeGivenFolder(folder, *options.givenFolderRules);
+        verdict != GivenFolderVerdict::kAcceptable) {
+      report.Refused(RefusalOf(verdict));
+      return false;
+    }
+  }
   if (options.refuseTooLong && folder.size() > field::kInstallFolder.capacity) {
     report.Refused(FolderRefusal::kTooLong);
     return false;
   }
+  // A link would have the installation write where it points, and a later
+  // removal delete there.
+  if (disk.PassesThroughLink(folder)) {
+    report.Refused(FolderRefusal::kThroughLink);
+    return false;
+  }
   const auto store = [&] { config.SetText(field::kInstallFolder, folder); };  // cut to the field's capacity
+  bool made = false;
   if (!disk.Exists(folder)) {
-    if (disk.CreateChain(folder)) {
+    made = disk.CreateChain(folder);
+    if (made) {
       store();
     } else {
       report.Refused(FolderRefusal::kNotCreated);
@@ -53,6 +89,7 @@ bool CheckInstallFolder(const TypedFolder& typed, const FolderCheckOptions& opti
   // Asked again, also after a failure: what counts is the folder that is there.
   if (!disk.Exists(folder)) return false;
   store();
+  report.AccessSettled(folder, made ? FolderAccess::kMade : SettleAccess(folder, options, disk));
   return true;
 }
 

@@ -18,6 +18,16 @@ std::string TutorialAddress(std::string_view siteBaseUrl, std::string_view produ
 
 std::string LicenseAddress(std::string_view siteBaseUrl) { return std::string(siteBaseUrl) + "license.asp"; }
 
+std::string TutorialAddress(const Brand& brand, std::string_view productName) {
+  if (const std::string* set = brand.Find(BrandText::kTutorialUrl)) return *set;
+  return TutorialAddress(brand.Text(BrandText::kSiteUrl), productName);
+}
+
+std::string LicenseAddress(const Brand& brand) {
+  if (const std::string* set = brand.Find(BrandText::kLicenseUrl)) return *set;
+  return LicenseAddress(brand.Text(BrandText::kSiteUrl));
+}
+
 std::string BrowserPathFromCommand(std::string_view command) {
   const size_t open = command.find('"');
   if (open == std::string_view::npos) return {};

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "package/brand.h"
+
 namespace setup {
 
 // The product's tutorial page: `siteBaseUrl`, then `productName` with every
@@ -14,6 +16,12 @@ std::string TutorialAddress(std::string_view siteBaseUrl, std::string_view produ
 
 // The licence page: `siteBaseUrl` + "license.asp".
 std::string LicenseAddress(std::string_view siteBaseUrl);
+
+// The addresses of a branded product: the brand's own where it sets one
+// (empty: no licence link, no tutorial box), else those above from the
+// brand's site.
+std::string TutorialAddress(const Brand& brand, std::string_view productName);
+std::string LicenseAddress(const Brand& brand);
 
 // The program path of a browser command: the text between its first two
 // double quotes ("\"C:\b\x.exe\" -a \"%1\"" -> "C:\b\x.exe"). Empty when the
