@@ -4,7 +4,7 @@
 #               both Windows builds: i686, the product, and x86_64)
 # Everything else is CMake presets (CMakePresets.json) underneath.
 
-.PHONY: demo test setup build native win64 win32 test-native test-win test-e2e clean
+.PHONY: demo test setup build native win64 win32 test-native test-win test-e2e install windows-zip clean
 
 demo: build
 	scripts/demo.sh
@@ -39,6 +39,25 @@ test-win: win64 win32
 	scripts/test-tiers.sh win
 test-e2e: win64 win32
 	scripts/test-tiers.sh e2e
+
+# The builder installed like any tool: bin/mksetup (optimised, the release
+# preset) and both machine types' stubs and uninstallers below
+# share/setupwizard/ (cmake/InstallLayout.cmake).
+PREFIX ?= /usr/local
+install: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target mksetup
+	@for preset in win32 win64; do \
+	  cmake --preset $$preset >/dev/null && cmake --build --preset $$preset --target setup uninstall || exit 1; \
+	done
+	cmake --install build/release --prefix "$(PREFIX)" --component builder
+	cmake --install build/win32 --prefix "$(PREFIX)" --component stubs
+	cmake --install build/win64 --prefix "$(PREFIX)" --component stubs
+
+# The builder for Windows hosts: build/dist/setupwizard-<version>-windows-<machine>.zip
+# for mksetup.exe of x86_64 and of i686, each with both machine types' stubs.
+windows-zip: setup
+	scripts/windows-zip.sh
 
 clean:
 	rm -rf build

@@ -7,12 +7,17 @@
 #                and 100 MiB in all (bench/products.sh)
 # Each is packed by mksetup (zlib, zstd) into the i686 stub and by makensis
 # (zlib, solid LZMA); then mksetup's packing time is set against pigz -9 -z
-# and zstd -T0 --ultra -22 --long=27 on the same bytes (the payload mksetup
+# and zstd -T0 at mksetup's settings on the same bytes (the payload mksetup
 # compresses: the files in table order, identical files once) with the same
-# cores, and the zlib stream's size against zlib's in one piece.
+# cores, and the zlib stream's size against zlib's in one piece. Last, the
+# stub and the uninstaller that every installer carries, by part (what each
+# library brings, bench/stub_parts.py), as they are now and as they were
+# at STUB_BEFORE (default 878aaaa, before they were made smaller; built
+# once in build/bench/stub-<revision>/ with that revision's libraries).
 #
 #   bench/pack-peers.sh [rounds] [product...]
 #                          (default 3 rounds, both products)
+#   STUB_BEFORE=<revision> bench/pack-peers.sh ...
 #
 # Times are medians of the rounds; in each round every packer runs once, in
 # turn, so that all meet the same load on a shared machine. Sizes do not
@@ -102,6 +107,9 @@ write_payload() {  # list payload
     tr '\n' '\0' | xargs -0 cat > "$2"
 }
 
+# mksetup's zstd settings (tools/mksetup/compression.cpp).
+zstd_settings="--ultra -22 --long=27 -B64MiB --zstd=ovlog=6"
+
 seconds() { date +%s.%N; }
 # Runs a command and prints the seconds it took.
 timed() {
@@ -143,7 +151,7 @@ bench_product() {
     t[pigz]+=" $(timed sh -c "pigz -9 -z -p $cores -c payload.bin > payload.pigz")"
     t[nsis_zlib]+=" $(timed makensis -V1 zlib.nsi)"
     t[mk_zstd]+=" $(timed "$mksetup" --stub "$stub" --out mksetup-zstd.exe zstd.toml)"
-    t[zstd]+=" $(timed zstd -q -f -T0 --ultra -22 --long=27 payload.bin -o payload.zst)"
+    t[zstd]+=" $(timed zstd -q -f -T0 $zstd_settings payload.bin -o payload.zst)"
     t[nsis_lzma]+=" $(timed makensis -V1 lzma.nsi)"
   done
   declare -A m
@@ -175,7 +183,14 @@ bench_product() {
   printf '%-34s %12s %14s\n' "pigz -9 -z" "$(mb "$(size payload.pigz)")" "${m[pigz]}"
   printf '%-34s %12s %14s\n' "zlib level 9, one piece (python3)" "$(mb "$one_piece")" "$py_time"
   printf '%-34s %12s %14s\n' "mksetup, zstd (whole packing)" "$(mb "$stream_zstd")" "${m[mk_zstd]}"
-  printf '%-34s %12s %14s\n' "zstd -T0 --ultra -22 --long=27" "$(mb "$(size payload.zst)")" "${m[zstd]}"
+  printf '%-34s %12s %14s\n' "zstd -T0, mksetup's settings" "$(mb "$(size payload.zst)")" "${m[zstd]}"
+  # Once: zstd's own job size at these settings (512 MiB), as mksetup
+  # packed before its jobs were made smaller.
+  local one_job_time
+  one_job_time=$(timed zstd -q -f -T0 --ultra -22 --long=27 payload.bin -o payload-one-job.zst)
+  printf '%-34s %12s %14s\n' "the same in one job (once)" "$(mb "$(size payload-one-job.zst)")" "$one_job_time"
+  awk -v a="$(size payload.zst)" -v b="$(size payload-one-job.zst)" 'BEGIN {
+    printf "zstd in 64 MiB jobs: %+.2f %% of one job\n", (a / b - 1) * 100 }'
   awk -v a="${m[mk_zlib]}" -v b="${m[pigz]}" -v c="${m[mk_zstd]}" -v d="${m[zstd]}" \
       -v s="$stream_zlib" -v o="$one_piece" -v z="$(size mksetup-zlib.exe)" -v n="$(size nsis-zlib.exe)" \
       -v zs="$(size mksetup-zstd.exe)" -v l="$(size nsis-lzma.exe)" 'BEGIN {
@@ -187,7 +202,55 @@ bench_product() {
   cd "$root"
 }
 
+# The stub and the uninstaller packed here, linked once more with a map
+# (the same bytes: checked).
+map_now() {  # -> build/bench/stub-now/{setup,uninstall}.exe and .map
+  local dir=$root/build/bench/stub-now program line
+  mkdir -p "$dir"
+  for program in setup uninstall; do
+    line=$(ninja -C build/win32 -t commands "wizard/$program.exe" | tail -n1)
+    line=${line//-o wizard\/$program.exe/-o $dir/$program.exe -Wl,-Map=$dir/$program.exe.map}
+    line=$(echo "$line" | sed "s|--out-implib,[^ ]*|--out-implib,$dir/lib$program.dll.a|")
+    (cd build/win32 && eval "$line")
+    cmp -s "$dir/$program.exe" "build/win32/wizard/$program.exe" ||
+      echo "note: $program.exe linked with a map differs from build/win32's" >&2
+  done
+}
+
+# The stub and the uninstaller of an earlier revision, with the libraries
+# that revision's own scripts/setup-deps.sh builds.
+build_before() {  # revision -> build/bench/stub-<revision>/{setup,uninstall}.exe and .map
+  local dir=$root/build/bench/stub-$1
+  [ -f "$dir/uninstall.exe.map" ] && return
+  rm -rf "$dir"
+  mkdir -p "$dir/src"
+  git archive "$1" | tar -x -C "$dir/src"
+  echo "building the stub of $1 in ${dir#"$root"/}" >&2
+  "$dir/src/scripts/setup-deps.sh" >/dev/null
+  cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$dir/src/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-Map=$dir/" >/dev/null
+  cmake --build "$dir/build" --target setup uninstall >/dev/null
+  cp "$dir/build/wizard/setup.exe" "$dir/build/wizard/uninstall.exe" "$dir/"
+}
+
+compressed_alone() {  # file -> "zstd N, zlib M": as the payload would take it alone
+  echo "zstd $(zstd -q --ultra -22 -c "$1" | wc -c), zlib $(python3 -c 'import sys, zlib; print(len(zlib.compress(open(sys.argv[1], "rb").read(), 9)))' "$1")"
+}
+
+stubs_by_part() {
+  local before=${STUB_BEFORE:-878aaaa} b now=$root/build/bench/stub-now
+  b=$root/build/bench/stub-$before
+  map_now
+  build_before "$before"
+  echo
+  echo "== the programs every installer carries (i686), by part: before ($before) and now =="
+  python3 bench/stub_parts.py "setup before" "$b/setup.exe" "$b/setup.exe.map" "setup now" "$now/setup.exe" "$now/setup.exe.map" \
+    "uninst. before" "$b/uninstall.exe" "$b/uninstall.exe.map" "uninst. now" "$now/uninstall.exe" "$now/uninstall.exe.map"
+  echo "uninstall.exe compressed alone, bytes: before $(compressed_alone "$b/uninstall.exe"); now $(compressed_alone "$now/uninstall.exe")"
+}
+
 echo "mksetup against makensis, pigz and zstd; $rounds rounds; $cores cores; load now: $(cut -d' ' -f1-3 /proc/loadavg)"
 for product in "${products[@]}"; do bench_product "$product"; done
+stubs_by_part
 echo
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg); installers in ${out#"$root"/}/<product>/"

@@ -1,7 +1,11 @@
-# Finds the libraries of each build. The MinGW builds take libjpeg-turbo,
-# libzstd and GoogleTest from the cache folder that scripts/setup-deps.sh
-# fills. zstd::libzstd names libzstd in every build: statically linked into
-# the Windows programs, Debian's libzstd-dev natively.
+# Finds the libraries of each build. The MinGW builds take libzstd and
+# GoogleTest from the cache folder that scripts/setup-deps.sh
+# fills. zstd::libzstd names libzstd in every build: Debian's libzstd-dev
+# natively; in the Windows builds, zstd's decoder alone (a small build of
+# it) in every program, except in one that sets the target property
+# ZSTD_ENCODER (mksetup.exe), which links the whole multi-threaded library
+# instead. The choice is made per program, as the two builds define the
+# same functions.
 if(NOT DEFINED DEPS_DIR)
   if(DEFINED ENV{DEPS_DIR})
     set(DEPS_DIR "$ENV{DEPS_DIR}")
@@ -17,9 +21,16 @@ if(WIN32)
   list(PREPEND CMAKE_PREFIX_PATH "${DEPS_DIR}/${CMAKE_SYSTEM_PROCESSOR}")
   set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
-  find_package(JPEG REQUIRED)
-  find_package(zstd CONFIG REQUIRED)
-  set(zstd_library zstd::libzstd_static)
+  foreach(build decoder mt)
+    set(zstd_dir ${DEPS_DIR}/${CMAKE_SYSTEM_PROCESSOR}/zstd-${build})
+    if(NOT EXISTS ${zstd_dir}/lib/libzstd.a)
+      message(FATAL_ERROR "${zstd_dir}/lib/libzstd.a is missing: run scripts/setup-deps.sh")
+    endif()
+    add_library(zstd_${build} STATIC IMPORTED)
+    set_target_properties(zstd_${build} PROPERTIES IMPORTED_LOCATION ${zstd_dir}/lib/libzstd.a
+      INTERFACE_INCLUDE_DIRECTORIES ${zstd_dir}/include)
+  endforeach()
+  set(zstd_library "$<IF:$<BOOL:$<TARGET_PROPERTY:ZSTD_ENCODER>>,zstd_mt,zstd_decoder>")
   find_package(GTest CONFIG)
 else()
   find_package(ZLIB REQUIRED)

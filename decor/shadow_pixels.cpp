@@ -5,12 +5,14 @@
 namespace setup {
 namespace {
 
-constexpr AlphaMulTableType BuildAlphaMulTable() {
-  AlphaMulTableType table{};
+// Zero-filled storage, filled as the program starts: 64 KiB that take no
+// room in the program's file.
+AlphaMulTableType alphaMul;
+const bool alphaMulFilled = [] {
   for (int i = 0; i < 256; ++i)
-    for (int j = 0; j < 256; ++j) table[i][j] = static_cast<uint8_t>(i * j / 255);
-  return table;
-}
+    for (int j = 0; j < 256; ++j) alphaMul[i][j] = static_cast<uint8_t>(i * j / 255);
+  return true;
+}();
 
 void FillRect(ShadowPixels& pixels, PixelRect r, uint8_t grey) {
   const int left = std::max(r.left, 0), right = std::min(r.right, pixels.width());
@@ -50,7 +52,7 @@ void BlurPass(ShadowPixels& pixels, int d) {
 
 }  // namespace
 
-constinit const AlphaMulTableType AlphaMulTable = BuildAlphaMulTable();
+const AlphaMulTableType& AlphaMulTable = alphaMul;
 
 void ShadowPixels::Resize(int width, int height) {
   width_ = std::max(width, 0);

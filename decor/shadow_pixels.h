@@ -73,10 +73,11 @@ void DrawSilhouette(ShadowPixels& pixels, int ownerWidth, int ownerHeight,
 // are left alone.
 void BlurShadow(ShadowPixels& pixels);
 
-// AlphaMulTable[i][j] = i * j / 255, truncated: 64 KiB, computed once
-// before the program runs, so premultiplying needs no division.
+// AlphaMulTable[i][j] = i * j / 255, truncated: 64 KiB, filled once as the
+// program starts (before any window exists), so premultiplying needs no
+// division.
 using AlphaMulTableType = std::array<std::array<uint8_t, 256>, 256>;
-extern const AlphaMulTableType AlphaMulTable;
+extern const AlphaMulTableType& AlphaMulTable;
 
 // Turns the blurred grey picture into the shadow: each pixel's alpha becomes
 // its blue value, and its colour becomes `color` premultiplied by that

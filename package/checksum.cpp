@@ -1,6 +1,7 @@
 #include "package/checksum.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #define SETUP_HAVE_SSE2_PATH 1
 #endif
@@ -43,7 +44,10 @@ bool HaveSse2() {
 #if defined(__x86_64__)
   return true;
 #else
-  return __builtin_cpu_supports("sse2");
+  // CPUID itself rather than __builtin_cpu_supports, which links the
+  // compiler's whole table of processor models into the installer.
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2) != 0;
 #endif
 }
 

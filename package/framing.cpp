@@ -1,8 +1,6 @@
 #include "package/framing.h"
 
-#define ZSTD_STATIC_LINKING_ONLY  // the buffer-less decoder
 #include <zlib.h>
-#include <zstd.h>
 
 #include <algorithm>
 #include <limits>
@@ -11,17 +9,17 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "package/framing_parts.h"
 
 namespace setup {
+namespace framing {
 namespace {
 
-constexpr size_t kSizeField = 4;
-// Deflate cannot compress better than about 1032:1, and zstd no better than
-// one block of 128 KiB from a 3-byte block header, so a size beyond these
-// bounds can only belong to damaged data; it is refused before allocating.
+// Deflate cannot compress better than about 1032:1, so a size beyond that
+// can only belong to damaged data; it is refused before allocating.
 constexpr uint64_t kZlibMaxRatio = 1032;
-constexpr uint64_t kZstdMaxRatio = ZSTD_BLOCKSIZE_MAX / 3 + 1;
-constexpr uint64_t kRatioSlack = 64 * 1024;
+
+}  // namespace
 
 // Releases the inflater on every path.
 struct Inflater {
@@ -32,17 +30,6 @@ struct Inflater {
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
   ~Inflater() { inflateEnd(&z); }
-};
-
-// The same for zstd's decoder.
-struct ZstdDecoder {
-  ZSTD_DCtx* d = ZSTD_createDCtx();
-  ZstdDecoder() {
-    if (d == nullptr) throw Error("Out of memory: the zstd decoder cannot be made");
-  }
-  ZstdDecoder(const ZstdDecoder&) = delete;
-  ZstdDecoder& operator=(const ZstdDecoder&) = delete;
-  ~ZstdDecoder() { ZSTD_freeDCtx(d); }
 };
 
 std::string ReadError(size_t got, size_t wanted) {
@@ -65,50 +52,15 @@ ByteBuffer Allocate(uint32_t wanted, size_t spare) {
   }
 }
 
-bool IsZstdFrame(std::span<const uint8_t> input) {
-  return input.size() >= sizeof kZstdFrameMagic &&
-         std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), input.begin());
-}
+}  // namespace framing
 
-// Decodes the zstd frame `input` into the first `wanted` bytes, block by
-// block straight into the buffer, which is the decoder's window too: no
-// window of its own, no copy. A frame that does not say it holds exactly
-// N bytes (it holds more, or does not say) gets the room of one block
-// beyond N, so that a block that crosses N decodes in place too. When the frame ends right at N, its checksum (if
-// it has one) is checked too: it costs nothing more, and it catches damage
-// in stored stretches, which decode without complaint.
-ByteBuffer DecodeZstd(std::span<const uint8_t> input, uint32_t wanted) {
-  if (wanted > input.size() * kZstdMaxRatio + kRatioSlack) throw Error(ReadError(0, wanted));
-  const unsigned long long content = ZSTD_getFrameContentSize(input.data(), input.size());
-  const bool known = content != ZSTD_CONTENTSIZE_UNKNOWN && content != ZSTD_CONTENTSIZE_ERROR;
-  // The decoder holds a frame to the size it names, so one that names fewer
-  // than N bytes can only end early.
-  if (known && content < wanted) throw Error(ReadError(content, wanted));
-  const bool fits = known && content == wanted;
-  const size_t spare = fits ? 0 : ZSTD_BLOCKSIZE_MAX;
-  ByteBuffer out = Allocate(wanted, spare);
-  const size_t room = out.size() + spare;  // allocated, so it does not overflow
-
-  ZstdDecoder decoder;
-  auto check = [](size_t rc) {
-    if (ZSTD_isError(rc)) throw Error(std::string("Decompression error: ") + ZSTD_getErrorName(rc));
-    return rc;
-  };
-  check(ZSTD_decompressBegin(decoder.d));
-  size_t produced = 0, consumed = 0;
-  auto step = [&] {
-    const size_t next = ZSTD_nextSrcSizeToDecompress(decoder.d);
-    if (next == 0 || next > input.size() - consumed) throw Error(ReadError(std::min<size_t>(produced, wanted), wanted));
-    produced += check(ZSTD_decompressContinue(decoder.d, out.data() + produced, room - produced,
-                                              input.data() + consumed, next));
-    consumed += next;
-  };
-  while (produced < wanted) step();
-  if (produced == wanted && ZSTD_nextInputType(decoder.d) == ZSTDnit_checksum) step();
-  return out;
-}
-
-}  // namespace
+using framing::Allocate;
+using framing::Inflater;
+using framing::kRatioSlack;
+using framing::kSizeField;
+using framing::kZlibMaxRatio;
+using framing::ReadError;
+using framing::SizeField;
 
 ByteBuffer::ByteBuffer(size_t size, size_t spare) : size_(size) {
   if (spare > std::numeric_limits<size_t>::max() - size) throw std::bad_alloc();
@@ -162,16 +114,6 @@ ByteBuffer InflateFramed(std::span<const uint8_t> framed) {
   return out;
 }
 
-bool HoldsZstdFrame(std::span<const uint8_t> framed) {
-  return framed.size() > kSizeField && IsZstdFrame(framed.subspan(kSizeField));
-}
-
-ByteBuffer DecodeFramed(std::span<const uint8_t> framed) {
-  const uint32_t wanted = SizeField(framed);
-  const auto body = framed.subspan(kSizeField);
-  return IsZstdFrame(body) ? DecodeZstd(body, wanted) : InflateFramed(framed);
-}
-
 std::vector<uint8_t> FrameBody(uint64_t inflatedSize, std::span<const uint8_t> body) {
   if (inflatedSize > std::numeric_limits<uint32_t>::max()) throw Error("A package block holds at most 4 GiB");
   std::vector<uint8_t> out(kSizeField);
@@ -179,15 +121,6 @@ std::vector<uint8_t> FrameBody(uint64_t inflatedSize, std::span<const uint8_t> b
   WriteInt32LE(out, 0, static_cast<int32_t>(static_cast<uint32_t>(inflatedSize)));
   out.insert(out.end(), body.begin(), body.end());
   return out;
-}
-
-std::vector<uint8_t> DeflateFramed(std::span<const uint8_t> data) {
-  if (data.size() > std::numeric_limits<uint32_t>::max()) throw Error("A package block holds at most 4 GiB");
-  uLongf bound = compressBound(static_cast<uLong>(data.size()));
-  std::vector<uint8_t> body(bound);
-  const int rc = compress2(body.data(), &bound, data.data(), static_cast<uLong>(data.size()), 9);
-  if (rc != Z_OK) throw Error("Compression failed (zlib error " + std::to_string(rc) + ")");
-  return FrameBody(data.size(), std::span(body).first(bound));
 }
 
 }  // namespace setup

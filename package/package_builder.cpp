@@ -7,6 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <zlib.h>
+
+#include "base/bytes.h"
 #include "base/error.h"
 #include "package/checksum.h"
 #include "package/framing.h"
@@ -63,6 +66,17 @@ PackageResources BuildPackage(SetupConfig config, const std::vector<std::vector<
 
 PackageResources FramePackage(const SetupConfig& config, std::span<const uint8_t> payload) {
   return {FrameRecord(config), DeflateFramed(payload)};
+}
+
+// Declared in framing.h; defined here with the building, so that the
+// programs that only read packages link no deflater.
+std::vector<uint8_t> DeflateFramed(std::span<const uint8_t> data) {
+  if (data.size() > std::numeric_limits<uint32_t>::max()) throw Error("A package block holds at most 4 GiB");
+  uLongf bound = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> body(bound);
+  const int rc = compress2(body.data(), &bound, data.data(), static_cast<uLong>(data.size()), 9);
+  if (rc != Z_OK) throw Error("Compression failed (zlib error " + std::to_string(rc) + ")");
+  return FrameBody(data.size(), std::span(body).first(bound));
 }
 
 }  // namespace setup

@@ -5,8 +5,9 @@
 #   scripts/setup-deps.sh          set up everything
 #   DEPS_DIR=/some/dir ...         build the cross libraries there
 #
-# The cache folder (DEPS_DIR) holds: libjpeg-turbo, libzstd and GoogleTest
-# built for the two MinGW targets, and the template Wine prefix the tests copy.
+# The cache folder (DEPS_DIR) holds: libzstd (two builds) and GoogleTest
+# built for the two MinGW targets, and the template Wine prefix the tests
+# copy.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -65,17 +66,6 @@ ensure_deb_src() {
   as_root apt-get update -qq
 }
 
-# Debian's source package of libjpeg-turbo, fetched once.
-fetch_libjpeg_source() {
-  local src="$DEPS_DIR/src"
-  if ls "$src"/libjpeg-turbo-*/CMakeLists.txt >/dev/null 2>&1; then return; fi
-  mkdir -p "$src"
-  ensure_deb_src libjpeg-turbo
-  log "fetching the libjpeg-turbo source package"
-  (cd "$src" && apt-get source -qq --download-only libjpeg-turbo 2>/dev/null &&
-     tar xzf libjpeg-turbo_*.orig.tar.gz)
-}
-
 # Debian's source package of libzstd, fetched once and unpacked with
 # Debian's patches applied. The newest version comes first; when a mirror
 # lacks one of its files, the next older version is taken.
@@ -112,38 +102,47 @@ configure_cross() {
     -DCMAKE_INSTALL_PREFIX="$DEPS_DIR/$triple" -Wno-dev "$@" >/dev/null
 }
 
-# zstd's decoder and encoder as one static library, without threads, legacy
-# formats or programs (the wizard only decodes).
-build_zstd() {
-  local triple=$1 prefix="$DEPS_DIR/$1"
-  [ -f "$prefix/lib/libzstd.a" ] && [ -f "$prefix/lib/cmake/zstd/zstdConfig.cmake" ] && return
+# zstd for the Windows programs, in two builds of Debian's source:
+#   zstd-mt       the whole library, multi-threaded: mksetup.exe compresses
+#                 with it (zstd's own threads on Win32)
+#   zstd-decoder  the decoder alone, compiled for size: the installer and
+#                 the uninstaller only decode (one Huffman decoder, the
+#                 short sequence decoder, no run-time CPU dispatch, no
+#                 legacy formats); every other Windows program links it too
+zstd_lib_dir() { ls -d "$DEPS_DIR"/src/libzstd-*/lib | head -n1; }
+
+build_zstd_mt() {
+  local triple=$1 dest="$DEPS_DIR/$1/zstd-mt"
+  [ -f "$dest/lib/libzstd.a" ] && return
   fetch_zstd_source
-  local srcdir
-  srcdir=$(ls -d "$DEPS_DIR"/src/libzstd-*/build/cmake | head -n1)
-  log "building libzstd for $triple"
-  local bdir="$DEPS_DIR/build/zstd-$triple"
-  configure_cross "$triple" "$srcdir" "$bdir" -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_SHARED=OFF \
-    -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_LEGACY_SUPPORT=OFF \
-    -DZSTD_MULTITHREAD_SUPPORT=OFF
+  log "building libzstd (multi-threaded) for $triple"
+  local bdir="$DEPS_DIR/build/zstd-mt-$triple"
+  configure_cross "$triple" "$(zstd_lib_dir)/../build/cmake" "$bdir" -DCMAKE_INSTALL_PREFIX="$dest" \
+    -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+    -DZSTD_LEGACY_SUPPORT=OFF -DZSTD_MULTITHREAD_SUPPORT=ON
   cmake --build "$bdir" >/dev/null
   cmake --install "$bdir" >/dev/null
   rm -rf "$bdir"
 }
 
-build_libjpeg() {
-  local triple=$1 prefix="$DEPS_DIR/$1"
-  [ -f "$prefix/lib/libjpeg.a" ] && return
-  fetch_libjpeg_source
-  local srcdir
-  srcdir=$(ls -d "$DEPS_DIR"/src/libjpeg-turbo-*/ | head -n1)
-  log "building libjpeg-turbo for $triple"
-  local bdir="$DEPS_DIR/build/libjpeg-$triple"
-  configure_cross "$triple" "$srcdir" "$bdir" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-    -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
-  cmake --build "$bdir" --target jpeg-static >/dev/null
-  mkdir -p "$prefix/lib" "$prefix/include"
-  cp "$bdir/libjpeg.a" "$prefix/lib/"
-  cp "$srcdir"/{jpeglib.h,jmorecfg.h,jerror.h} "$bdir/jconfig.h" "$prefix/include/"
+build_zstd_decoder() {
+  local triple=$1 dest="$DEPS_DIR/$1/zstd-decoder"
+  [ -f "$dest/lib/libzstd.a" ] && return
+  fetch_zstd_source
+  log "building zstd's decoder for $triple"
+  local lib bdir="$DEPS_DIR/build/zstd-decoder-$triple"
+  lib=$(zstd_lib_dir)
+  rm -rf "$bdir" "$dest"
+  mkdir -p "$bdir" "$dest/lib" "$dest/include"
+  local source
+  for source in common/entropy_common common/error_private common/fse_decompress common/xxhash common/zstd_common \
+                decompress/huf_decompress decompress/zstd_ddict decompress/zstd_decompress decompress/zstd_decompress_block; do
+    "$triple-w64-mingw32-gcc-posix" -Os -ffunction-sections -fdata-sections -DNDEBUG -DZSTD_LEGACY_SUPPORT=0 \
+      -DHUF_FORCE_DECOMPRESS_X1 -DZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT -DDYNAMIC_BMI2=0 -DZSTD_DISABLE_ASM \
+      -c "$lib/$source.c" -o "$bdir/${source#*/}.o"
+  done
+  "$triple-w64-mingw32-ar" rcD "$dest/lib/libzstd.a" "$bdir"/*.o
+  cp "$lib"/zstd.h "$lib"/zstd_errors.h "$dest/include/"
   rm -rf "$bdir"
 }
 
@@ -167,6 +166,6 @@ if "$here/kernel-runs-i386.sh"; then
 else
   log "this kernel cannot run 32-bit code: the i686 tiers will be skipped"
 fi
-for t in x86_64 i686; do build_libjpeg "$t"; build_zstd "$t"; build_gtest "$t"; done
+for t in x86_64 i686; do build_zstd_mt "$t"; build_zstd_decoder "$t"; build_gtest "$t"; done
 "$here/wine-template.sh"
 log "ready: $DEPS_DIR"

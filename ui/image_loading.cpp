@@ -1,12 +1,9 @@
 #include "ui/image_loading.h"
 
-#include <csetjmp>
-#include <cstdio>
+#include <wincodec.h>
+
 #include <cstring>
 #include <string>
-#include <vector>
-
-#include <jpeglib.h>
 
 #include "base/error.h"
 #include "package/picture_format.h"
@@ -15,57 +12,26 @@
 namespace ui {
 namespace {
 
-// libjpeg reports errors through a callback that must not return; it jumps
-// back to DecodePixels instead of letting the library end the process.
-struct JpegErrors {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
+// The system's JPEG decoder (WIC), its factory, and the pixel format of a
+// 24-bit DIB (blue, green, red), named here rather than taken from a
+// library of GUIDs.
+constexpr GUID kImagingFactory = {0xcacaf262, 0x9370, 0x4615, {0xa1, 0x3b, 0x9f, 0x55, 0x39, 0xda, 0x4c, 0x0a}};
+constexpr GUID kJpegFormat = {0x19e4a5aa, 0x5662, 0x4fc5, {0xa0, 0xc0, 0x17, 0x58, 0x02, 0x8e, 0x10, 0x57}};
+constexpr GUID kBgr24 = {0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x0c}};
+// Far beyond any picture of the window; keeps the row arithmetic small.
+constexpr UINT kLargestSide = 8192;
 
-void OnJpegError(j_common_ptr info) {
-  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-  (*info->err->format_message)(info, errors->message);
-  std::longjmp(errors->jump, 1);
+// The message names the step and the system's code, in hex as the
+// system's documentation lists them (spelt out here: printf would bring
+// its whole formatter into the program).
+[[noreturn]] void Fail(const char* what, HRESULT hr) {
+  std::string code = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) code += "0123456789ABCDEF"[(static_cast<DWORD>(hr) >> shift) & 0xF];
+  throw setup::Error(std::string("cannot decode a JPEG picture: ") + what + " (" + code + ")");
 }
 
-void IgnoreJpegMessage(j_common_ptr) {}
-
-struct DecodedPixels {
-  int width = 0;
-  int height = 0;
-  size_t stride = 0;          // bytes per row, a multiple of 4 as DIBs want
-  std::vector<uint8_t> bgr;   // rows top-down, blue-green-red
-};
-
-// Decodes into `out`. Returns false with libjpeg's reason in errors.message.
-// No object with a destructor lives in this frame between setjmp and the
-// jumps back to it; `out` belongs to the caller.
-bool DecodePixels(const uint8_t* data, size_t size, DecodedPixels* out, JpegErrors* errors) {
-  jpeg_decompress_struct info;
-  info.err = jpeg_std_error(&errors->manager);
-  errors->manager.error_exit = OnJpegError;
-  errors->manager.output_message = IgnoreJpegMessage;
-  if (setjmp(errors->jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_EXT_BGR;  // the byte order of a 24-bit DIB
-  jpeg_start_decompress(&info);
-  out->width = static_cast<int>(info.output_width);
-  out->height = static_cast<int>(info.output_height);
-  out->stride = (static_cast<size_t>(info.output_width) * 3 + 3) & ~static_cast<size_t>(3);
-  out->bgr.resize(out->stride * info.output_height);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out->bgr.data() + out->stride * info.output_scanline;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
+void Check(HRESULT hr, const char* what) {
+  if (FAILED(hr)) Fail(what, hr);
 }
 
 HMODULE OwnModule() { return GetModuleHandleW(nullptr); }
@@ -117,22 +83,32 @@ win::UniqueGdiObject DecodePicture(std::span<const uint8_t> picture) {
 }
 
 win::UniqueGdiObject DecodeJpeg(std::span<const uint8_t> jpeg) {
-  DecodedPixels pixels;
-  JpegErrors errors{};
-  if (!DecodePixels(jpeg.data(), jpeg.size(), &pixels, &errors)) {
-    throw setup::Error(std::string("cannot decode a JPEG picture: ") + errors.message);
-  }
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = pixels.width;
-  bmi.bmiHeader.biHeight = -pixels.height;  // top-down rows, as decoded
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  // COM for this call, in whatever apartment the thread is already in.
+  const win::ComInit com;
+  if (!com.ok() && com.result() != RPC_E_CHANGED_MODE) Fail("COM cannot start", com.result());
+  win::ComPtr<IWICImagingFactory> factory;
+  Check(CoCreateInstance(kImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory), factory.put_void()),
+        "the system's imaging factory is missing");
+  win::ComPtr<IWICStream> stream;
+  Check(factory->CreateStream(stream.put()), "no stream");
+  Check(stream->InitializeFromMemory(const_cast<BYTE*>(jpeg.data()), static_cast<DWORD>(jpeg.size())), "no stream");
+  win::ComPtr<IWICBitmapDecoder> decoder;
+  Check(factory->CreateDecoder(kJpegFormat, nullptr, decoder.put()), "the system has no JPEG decoder");
+  Check(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand), "not a JPEG");
+  win::ComPtr<IWICBitmapFrameDecode> frame;
+  Check(decoder->GetFrame(0, frame.put()), "no picture");
+  win::ComPtr<IWICFormatConverter> converter;
+  Check(factory->CreateFormatConverter(converter.put()), "no converter");
+  Check(converter->Initialize(frame.get(), kBgr24, WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom),
+        "its pixels cannot be converted");
+  UINT width = 0, height = 0;
+  Check(converter->GetSize(&width, &height), "no size");
+  if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail("its size is out of range", E_FAIL);
+
   void* bits = nullptr;
-  win::UniqueGdiObject bitmap(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap) throw setup::Error("cannot make a bitmap for a JPEG picture");
-  std::memcpy(bits, pixels.bgr.data(), pixels.bgr.size());
+  win::UniqueGdiObject bitmap = TopDownDib(static_cast<int>(width), static_cast<int>(height), 24, &bits);
+  const UINT stride = (width * 3 + 3) & ~3u;  // DIB rows are whole multiples of 4 bytes
+  Check(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)), "its pixels cannot be read");
   return bitmap;
 }
 

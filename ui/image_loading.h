@@ -1,6 +1,6 @@
 #pragma once
 // Pictures for the window: bitmaps from the executable's resources, and
-// the pictures a vendor gives (JPEG decoded with libjpeg, BMP) as DIB
+// the pictures a vendor gives (JPEG decoded by the system, WIC; BMP) as DIB
 // sections. The one place where the windows decode pictures.
 #include <windows.h>
 
@@ -20,8 +20,10 @@ win::UniqueGdiObject LoadBitmapResource(int id);
 std::span<const uint8_t> RcDataResource(int id);
 
 // Decodes a JPEG (baseline or progressive, colour or grey) into a 24-bit
-// top-down DIB section of the picture's own size. Throws setup::Error with
-// libjpeg's reason for data it cannot decode.
+// top-down DIB section of the picture's own size, with the system's JPEG
+// decoder (WIC, windowscodecs.dll, loaded through COM; no library of ours).
+// Throws setup::Error naming the step that failed for data it cannot
+// decode.
 win::UniqueGdiObject DecodeJpeg(std::span<const uint8_t> jpeg);
 
 // A picture file the windows show (package/picture_format.h: a JPEG, or an

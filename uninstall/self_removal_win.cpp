@@ -41,9 +41,9 @@ CopyPlace MakeCopyPlace() {
   const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
   if (n == 0 || n > MAX_PATH) return {};
   const std::wstring stem =
-      std::wstring(windows, n) + L"\\Temp\\uninstall." + std::to_wstring(GetCurrentProcessId()) + L".";
+      std::wstring(windows, n) + L"\\Temp\\uninstall." + win::WideNumber(GetCurrentProcessId()) + L".";
   for (int i = 0; i < 1000; ++i) {
-    const std::wstring folder = stem + std::to_wstring(i);
+    const std::wstring folder = stem + win::WideNumber(i);
     try {
       if (!CreateFolderWithAccess(folder, setup::kAdministratorsOnlyAccess)) {
         if (GetLastError() == ERROR_ALREADY_EXISTS) continue;  // someone's, never ours
@@ -116,7 +116,7 @@ bool StartCopy(const std::wstring& ownFile, bool folderMayGoAtRestart) {
     if (DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
       const win::UniqueHandle handle(self);  // ours closes; the copy keeps its own
       const std::wstring commandLine = Quote(copy) + L" " + kRemoveAfterSwitch + L" " +
-                                       std::to_wstring(reinterpret_cast<ULONG_PTR>(self)) + L" " + Quote(ownFile) +
+                                       win::WideNumber(reinterpret_cast<ULONG_PTR>(self)) + L" " + Quote(ownFile) +
                                        (folderMayGoAtRestart ? L" 1" : L" 0");
       started = StartWithHandle(copy, commandLine, folder, self);
     }

@@ -12,7 +12,7 @@ std::wstring SystemMessage(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   // Freed also when building the text below throws.
   const UniqueLocalMemory owner(buffer);
-  std::wstring text = n ? std::wstring(buffer, n) : L"system error " + std::to_wstring(code);
+  std::wstring text = n ? std::wstring(buffer, n) : L"system error " + WideNumber(code);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
   return text;
 }

@@ -21,4 +21,11 @@ std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 std::string Utf8FromGbk(std::string_view gbk);
 
+// The decimal digits of `n`, wide. (std::to_wstring would bring a wide
+// printf, some 20 KiB, into every program.)
+inline std::wstring WideNumber(unsigned long long n) {
+  const std::string digits = std::to_string(n);
+  return std::wstring(digits.begin(), digits.end());
+}
+
 }  // namespace win

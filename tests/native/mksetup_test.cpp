@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <zstd.h>
 
 #include <filesystem>
@@ -59,9 +60,9 @@ class Mksetup : public testing::Test {
     return path;
   }
 
-  Outcome Run(const std::vector<std::string>& args, bool terminal = false) {
+  Outcome Run(const std::vector<std::string>& args, bool terminal = false, const fs::path& executable = {}) {
     std::ostringstream out, err;
-    const int status = RunMksetup(args, out, err, terminal);
+    const int status = RunMksetup(args, out, err, terminal, executable);
     return {status, out.str(), err.str()};
   }
 
@@ -198,6 +199,17 @@ TEST_F(Mksetup, CommandLineMistakesShowTheUsage) {
     EXPECT_NE(outcome.err.find("Usage: mksetup"), std::string::npos);
   }
   EXPECT_EQ(Run({"--help"}).status, kExitOk);
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version", "a.toml"}, {"--version", "--inspect", "x.exe"}}) {
+    EXPECT_EQ(Run(args).status, kExitUsage) << testing::PrintToString(args);
+  }
+}
+
+// The version, and those of the compressors, whose output mksetup writes.
+TEST_F(Mksetup, VersionNamesTheCompressors) {
+  const Outcome outcome = Run({"--version"});
+  EXPECT_EQ(outcome.status, kExitOk);
+  EXPECT_EQ(outcome.out, std::string("mksetup ") + PROJECT_VERSION + " (zlib " + zlibVersion() + ", zstd " +
+                             ZSTD_versionString() + ")\n");
 }
 
 // A description that uses every kind of field; texts at their capacity,
@@ -436,6 +448,56 @@ TEST_F(MksetupUninstaller, AnUninstallerThatCannotBePackedIsAClearError) {
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
     EXPECT_FALSE(OutputLeft()) << c.name;
   }
+}
+
+// A Source path may separate its folders with backslashes or slashes, on
+// every host.
+TEST_F(MksetupUninstaller, SourcePathsTakeBackslashesAndSlashes) {
+  Write("sub/deeper/a.bin", "first");
+  Write("sub/deeper/b.bin", "second");
+  const Outcome outcome = BuildWith(kTop + "\n[[Files]]\nRelPath = '\\a.bin'\nSource = 'sub\\deeper\\a.bin'\n" +
+                                        FileAt("\\b.bin", "sub/deeper/b.bin"),
+                                    {});
+  ASSERT_EQ(outcome.status, kExitOk) << outcome.err;
+  const auto files = PackedFiles();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0], std::make_pair(std::string("\\a.bin"), std::string("first")));
+  EXPECT_EQ(files[1], std::make_pair(std::string("\\b.bin"), std::string("second")));
+}
+
+// An installed mksetup (<prefix>/bin/mksetup) packs the i686 stub installed
+// with it (<prefix>/share/setupwizard/i686/setup.exe, and the uninstaller
+// beside it) when no --stub is given.
+TEST_F(MksetupUninstaller, AnInstalledMksetupFindsItsStub) {
+  const fs::path prefix = dir_.path() / "prefix";
+  const fs::path installed = prefix / "share" / "setupwizard" / "i686";
+  fs::create_directories(installed);
+  WriteFileReplacing(installed / "setup.exe", TinyPeImageAs(kStubRole), 0755);
+  WriteFileReplacing(installed / "uninstall.exe", Uninstaller(0x8664, "installed"), 0755);
+  const fs::path mksetup = prefix / "bin" / "mksetup";
+  EXPECT_EQ(DefaultStub(mksetup), installed / "setup.exe");
+  EXPECT_EQ(DefaultStub({}), fs::path());
+
+  const fs::path description = Write("product.toml", kTop + kFile);
+  Outcome outcome = Run({"--out", Out().string(), description.string()}, false, mksetup);
+  ASSERT_EQ(outcome.status, kExitOk) << outcome.err;
+  EXPECT_EQ(PackedFiles().back().second, std::string(reinterpret_cast<const char*>(Uninstaller(0x8664, "installed").data()),
+                                                     Uninstaller(0x8664, "installed").size()));
+
+  // --stub names another, with its own uninstaller beside it.
+  outcome = Run({"--stub", stub_.string(), "--out", Out().string(), description.string()}, false, mksetup);
+  ASSERT_EQ(outcome.status, kExitOk) << outcome.err;
+  EXPECT_EQ(PackedFiles().back().second, std::string(reinterpret_cast<const char*>(Uninstaller(0x8664, "ours").data()),
+                                                     Uninstaller(0x8664, "ours").size()));
+
+  // None installed: the message says where it was looked for.
+  fs::remove(Out());
+  const fs::path elsewhere = dir_.path() / "elsewhere" / "bin" / "mksetup";
+  outcome = Run({"--out", Out().string(), description.string()}, false, elsewhere);
+  EXPECT_EQ(outcome.status, kExitError);
+  EXPECT_EQ(outcome.err, "mksetup: No stub: none is installed at \"" + DefaultStub(elsewhere).string() +
+                             "\"; name one with --stub\n");
+  EXPECT_FALSE(OutputLeft());
 }
 
 // Packages that mksetup would not write, packed by hand into a small image.

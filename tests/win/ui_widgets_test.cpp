@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -393,11 +395,28 @@ TEST_F(WidgetTest, TerminateDoesNotTearDownAnOpenMessageBox) {
   EXPECT_TRUE(app_.Terminated());
 }
 
+// FNV-1a (64 bits) of a 24-bit DIB section's pixels, row after row, top
+// down, without the rows' padding.
+uint64_t PixelHash(HGDIOBJ bitmap) {
+  DIBSECTION dib{};
+  if (GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBitsPixel != 24) return 0;
+  uint64_t hash = 1469598103934665603ULL;
+  for (int y = 0; y < std::abs(dib.dsBm.bmHeight); ++y) {
+    const auto* row = static_cast<const uint8_t*>(dib.dsBm.bmBits) + static_cast<size_t>(y) * dib.dsBm.bmWidthBytes;
+    for (int i = 0; i < dib.dsBm.bmWidth * 3; ++i) hash = (hash ^ row[i]) * 1099511628211ULL;
+  }
+  return hash;
+}
+
 TEST(JpegTest, DecodesThePictureAndRejectsDamagedData) {
   win::UniqueGdiObject picture = ui::DecodeJpeg(ui::RcDataResource(IDR_LICENCE_JPEG));
   const SIZE size = ui::BitmapSize(picture.get());
   EXPECT_EQ(220, size.cx);
   EXPECT_EQ(98, size.cy);
+  // The system's decoder gives the very pixels that libjpeg(-turbo) gives
+  // (its default, accurate integer DCT), which the window showed before:
+  // the hash of libjpeg's blue-green-red rows, top down.
+  EXPECT_EQ(0x1788D55F351C3866ULL, PixelHash(picture.get()));
 
   // libjpeg's own handler would end the process; ours throws.
   const std::span<const uint8_t> good = ui::RcDataResource(IDR_LICENCE_JPEG);

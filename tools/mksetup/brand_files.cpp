@@ -51,7 +51,7 @@ BrandPicture PictureOf(BrandFileKind kind) {
 
 void ReadBrandFiles(ProductDescription& description, const std::filesystem::path& descriptionDir) {
   for (const BrandFileSource& source : description.brandFiles) {
-    const std::filesystem::path path = descriptionDir / std::filesystem::path(source.path);
+    const std::filesystem::path path = descriptionDir / SourcePath(source.path);
     const std::string name = Quoted(source.path);
     std::vector<uint8_t> bytes;
     try {

@@ -1,6 +1,5 @@
 #include "tools/mksetup/compression.h"
 
-#include <sched.h>
 #include <zlib.h>
 // For ZSTD_getFrameProgression, which the shared library exports too; its
 // structure has stayed the same since zstd 1.3.
@@ -22,6 +21,7 @@
 
 #include "base/error.h"
 #include "package/payload.h"
+#include "tools/mksetup/host.h"
 
 namespace setup {
 namespace {
@@ -43,6 +43,17 @@ constexpr double kCutBits = 2048;
 // them.
 constexpr int kZstdLevel = 22;
 constexpr int kZstdWindowLog = kMaxZstdWindowLog;
+// The input is cut into jobs of this size, each compressed by a worker of
+// its own and primed with the 2^(windowLog - 9 + overlapLog) bytes before
+// it (16 MiB). Fixed, so that the frame is the same bytes on any number of
+// cores. zstd's own choice at level 22 (jobs of 4 windows, 256 MiB) leaves
+// one worker busy on a product of a few hundred MiB; 64 MiB jobs cost a
+// product of 120 MB under 1 % in size (bench/pack-peers.sh).
+constexpr int kZstdJobSize = 64 << 20;
+constexpr int kZstdOverlapLog = 7;
+// A worker at these settings takes about 700 MiB; a 32-bit process has
+// 4 GiB at most (mksetup.exe for i686), so it runs no more than three.
+constexpr unsigned kZstdWorkersIn32Bits = 3;
 // Input handed to zstd at a time, so that progress can be told meanwhile.
 constexpr size_t kZstdFeed = 1024 * 1024;
 
@@ -223,14 +234,7 @@ std::optional<Compression> CompressionNamed(std::string_view name) {
   return std::nullopt;
 }
 
-unsigned ThreadCount(unsigned threads) {
-  if (threads != 0) return threads;
-  cpu_set_t cores;
-  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&cores));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned ThreadCount(unsigned threads) { return threads != 0 ? threads : UsableCores(); }
 
 namespace {
 
@@ -252,6 +256,11 @@ void ZlibStream(uint64_t size, const PayloadFeed& feed, const ByteSink& sink, co
 
   sink(kZlibHeader);
   uLong adler = adler32(0, nullptr, 0);
+  // Deflaters are reused from block to block (each takes 256 KiB); kept
+  // here rather than in thread_local objects, whose destruction at a
+  // thread's end crashed mksetup.exe (MinGW's static runtime).
+  std::mutex idleMutex;
+  std::vector<std::unique_ptr<BlockDeflater>> idle;
   const auto prepare = [&](size_t i) {
     ZlibSlot& slot = slots[i % slots.size()];
     const size_t length = static_cast<size_t>(std::min<uint64_t>(kZlibBlockSize, size - uint64_t{i} * kZlibBlockSize));
@@ -263,12 +272,21 @@ void ZlibStream(uint64_t size, const PayloadFeed& feed, const ByteSink& sink, co
     window.assign(slot.input.end() - static_cast<std::ptrdiff_t>(keep), slot.input.end());
   };
   const auto work = [&](size_t i) {
-    thread_local std::unique_ptr<BlockDeflater> deflater;
+    std::unique_ptr<BlockDeflater> deflater;
+    {
+      std::lock_guard lock(idleMutex);
+      if (!idle.empty()) {
+        deflater = std::move(idle.back());
+        idle.pop_back();
+      }
+    }
     if (!deflater) deflater = std::make_unique<BlockDeflater>();
     ZlibSlot& slot = slots[i % slots.size()];
     const auto block = slot.Block();
     slot.output = deflater->Compress(std::span(slot.input).first(slot.primed), block, i + 1 == count);
     slot.adler = adler32(adler32(0, nullptr, 0), block.data(), static_cast<uInt>(block.size()));
+    std::lock_guard lock(idleMutex);
+    idle.push_back(std::move(deflater));
   };
   uint64_t done = 0;
   const auto collect = [&](size_t i) {
@@ -285,6 +303,12 @@ void ZlibStream(uint64_t size, const PayloadFeed& feed, const ByteSink& sink, co
   sink(trailer);
 }
 
+// The workers zstd gets for `threads` (see CompressOptions).
+unsigned ZstdWorkers(unsigned threads) {
+  const unsigned workers = ThreadCount(threads);
+  return sizeof(void*) == 4 ? std::min(workers, kZstdWorkersIn32Bits) : workers;
+}
+
 void ZstdStream(uint64_t size, const PayloadFeed& feed, const ByteSink& sink, const CompressOptions& options) {
   const std::unique_ptr<ZSTD_CCtx, FreeZstd> owner(ZSTD_createCCtx());
   ZSTD_CCtx* cctx = owner.get();
@@ -296,7 +320,9 @@ void ZstdStream(uint64_t size, const PayloadFeed& feed, const ByteSink& sink, co
   // Always the multi-threaded mode, even with one worker: its output does
   // not depend on the number of workers, but differs from the single-
   // threaded mode's.
-  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, static_cast<int>(ThreadCount(options.threads))), "threads");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, static_cast<int>(ZstdWorkers(options.threads))), "threads");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_jobSize, kZstdJobSize), "job size");
+  CheckZstd(ZSTD_CCtx_setParameter(cctx, ZSTD_c_overlapLog, kZstdOverlapLog), "overlap");
   CheckZstd(ZSTD_CCtx_setPledgedSrcSize(cctx, size), "size");
 
   std::vector<uint8_t> in(static_cast<size_t>(std::min<uint64_t>(kZstdFeed, size)));

@@ -1,9 +1,8 @@
 #include "tools/mksetup/gbk_text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "base/error.h"
@@ -12,42 +11,44 @@
 namespace setup {
 namespace {
 
-// Code page 936 as Windows has it (GBK plus the euro sign at 0x80).
-constexpr const char* kGbk = "CP936";
+// Code page 936 as glibc's iconv has it (GBK plus the euro sign at 0x80),
+// one row of 190 trail bytes per lead byte, kNoCharacter where a pair is
+// none. Our own table, so that every host writes the same bytes.
+constexpr char16_t kNoCharacter = 0xFFFF;
+constexpr int kTrailsPerLead = 190;
+constexpr char16_t kGbkRows[][kTrailsPerLead + 1] = {
+#include "tools/mksetup/gbk_table.inc"
+};
+static_assert(std::size(kGbkRows) == 0xFE - 0x81 + 1);
+constexpr uint8_t kEuroByte = 0x80;
+constexpr char16_t kEuro = 0x20AC;
 
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw Error(std::string("iconv cannot convert from ") + from + " to " + to);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  ~Converter() { iconv_close(cd_); }
+bool IsLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
 
-  // The whole of `in` converted, or nothing when some of it cannot be;
-  // *stoppedAt then tells where.
-  std::optional<std::string> Convert(std::string_view in, size_t* stoppedAt = nullptr) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* from = const_cast<char*>(in.data());
-    size_t fromLeft = in.size();
-    std::string out;
-    while (fromLeft > 0) {
-      char buffer[256];
-      char* to = buffer;
-      size_t toLeft = sizeof buffer;
-      const size_t result = iconv(cd_, &from, &fromLeft, &to, &toLeft);
-      out.append(buffer, static_cast<size_t>(to - buffer));
-      if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-        if (stoppedAt) *stoppedAt = static_cast<size_t>(from - in.data());
-        return std::nullopt;
+// The character of a two-byte code, or nothing.
+std::optional<char16_t> DecodePair(uint8_t lead, uint8_t trail) {
+  if (!IsLeadByte(lead) || trail < 0x40 || trail == 0x7F || trail == 0xFF) return std::nullopt;
+  const char16_t c = kGbkRows[lead - 0x81][trail - 0x40 - (trail > 0x7F ? 1 : 0)];
+  if (c == kNoCharacter) return std::nullopt;
+  return c;
+}
+
+// The two-byte code of every character the table holds (0: none), made once.
+const std::array<uint16_t, 0x10000>& EncodeTable() {
+  static const auto table = [] {
+    auto codes = std::make_unique<std::array<uint16_t, 0x10000>>();
+    codes->fill(0);
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        if (const auto c = DecodePair(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail))) {
+          (*codes)[*c] = static_cast<uint16_t>(lead << 8 | trail);
+        }
       }
     }
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
+    return codes;
+  }();
+  return *table;
+}
 
 // Length of the UTF-8 sequence that `lead` begins (1 for a stray byte).
 size_t SequenceLength(unsigned char lead) {
@@ -57,54 +58,85 @@ size_t SequenceLength(unsigned char lead) {
   return 1;
 }
 
-std::string CodePointName(std::string_view character) {
-  Converter toUtf32("UTF-32LE", "UTF-8");
-  const auto utf32 = toUtf32.Convert(character);
-  if (!utf32 || utf32->size() != 4) return Quoted(character);
-  uint32_t cp = 0;
-  for (int i = 3; i >= 0; --i) cp = cp << 8 | static_cast<unsigned char>((*utf32)[static_cast<size_t>(i)]);
+// The code point of one whole UTF-8 sequence, or nothing when it is not
+// one: overlong forms, surrogates and code points above U+10FFFF are not.
+std::optional<char32_t> CodePointOf(std::string_view sequence) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  const size_t length = sequence.empty() ? 0 : SequenceLength(byte(0));
+  if (length == 0 || length != sequence.size() || (length == 1 && byte(0) >= 0x80)) return std::nullopt;
+  constexpr char32_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t cp = byte(0) & kLeadMask[length];
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    cp = cp << 6 | (byte(i) & 0x3F);
+  }
+  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return std::nullopt;
+  return cp;
+}
+
+// The GBK bytes of a code point, or nothing when GBK cannot hold it.
+std::optional<std::string> GbkOf(char32_t cp) {
+  if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+  if (cp == kEuro) return std::string(1, static_cast<char>(kEuroByte));
+  if (cp > 0xFFFF) return std::nullopt;
+  const uint16_t code = EncodeTable()[cp];
+  if (code == 0) return std::nullopt;
+  return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+std::string CodePointName(std::string_view character, char32_t cp) {
   char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", cp);
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
   return cp < 0x20 ? std::string(code) : Quoted(character) + " (" + code + ")";
 }
 
 }  // namespace
 
 std::string GbkFromUtf8(std::string_view utf8) {
-  Converter toGbk(kGbk, "UTF-8");
-  Converter back("UTF-8", kGbk);
-  // One character at a time, so that an error can name the character, and
-  // back again, so that a character that iconv only approximates fails too.
+  // One character at a time, so that an error can name the character.
   std::string gbk;
   for (size_t at = 0; at < utf8.size();) {
     const std::string_view character = utf8.substr(at, SequenceLength(static_cast<unsigned char>(utf8[at])));
-    const auto converted = toGbk.Convert(character);
-    if (!converted) {
-      if (!Converter("UTF-32LE", "UTF-8").Convert(character)) throw Error("is not valid UTF-8");
-      throw Error("holds the character " + CodePointName(character) + ", which GBK cannot hold");
-    }
-    if (back.Convert(*converted) != std::string(character)) {
-      throw Error("holds the character " + CodePointName(character) + ", which GBK cannot hold");
-    }
-    gbk += *converted;
+    const auto cp = CodePointOf(character);
+    if (!cp) throw Error("is not valid UTF-8");
+    const auto bytes = GbkOf(*cp);
+    if (!bytes) throw Error("holds the character " + CodePointName(character, *cp) + ", which GBK cannot hold");
+    gbk += *bytes;
     at += character.size();
   }
   return gbk;
 }
 
 std::string Utf8FromGbk(std::string_view gbk, bool* lossless) {
-  Converter toUtf8("UTF-8", kGbk);
   std::string utf8;
-  while (!gbk.empty()) {
-    size_t stoppedAt = 0;
-    if (const auto all = toUtf8.Convert(gbk, &stoppedAt)) {
-      utf8 += *all;
-      break;
+  const auto append = [&](char32_t c) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | c >> 12);
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
     }
-    utf8 += *toUtf8.Convert(gbk.substr(0, stoppedAt));
-    utf8 += "\xEF\xBF\xBD";  // U+FFFD
-    if (lossless) *lossless = false;
-    gbk.remove_prefix(stoppedAt + 1);
+  };
+  for (size_t i = 0; i < gbk.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(gbk[i]);
+    if (byte < 0x80) {
+      append(byte);
+    } else if (byte == kEuroByte) {
+      append(kEuro);
+    } else if (const auto c = i + 1 < gbk.size() ? DecodePair(byte, static_cast<uint8_t>(gbk[i + 1])) : std::nullopt) {
+      append(*c);
+      ++i;
+    } else {
+      // A byte that begins no character becomes U+FFFD, and the next byte
+      // is read afresh.
+      append(0xFFFD);
+      if (lossless) *lossless = false;
+    }
   }
   return utf8;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Text conversion between the description (UTF-8) and the record (GBK,
-// code page 936), through iconv.
+// code page 936), through our own table of glibc's CP936, so that every
+// host writes the same bytes.
 #include <string>
 #include <string_view>
 

@@ -34,10 +34,11 @@ namespace fs = std::filesystem;
 constexpr size_t kPiece = 1024 * 1024;
 constexpr uint64_t kSizeField = 4;
 
-std::string QuotedPath(const fs::path& path) { return Quoted(path.string()); }
+std::string QuotedPath(const fs::path& path) { return Quoted(Utf8FromPath(path)); }
 
 // The file that a source path names, or an empty path when no folder has it.
-fs::path FindSource(const fs::path& source, const fs::path& descriptionDir, const std::vector<fs::path>& searchDirs) {
+fs::path FindSource(const std::string& utf8, const fs::path& descriptionDir, const std::vector<fs::path>& searchDirs) {
+  const fs::path source = SourcePath(utf8);
   if (source.is_absolute()) return source;
   std::vector<fs::path> candidates{descriptionDir / source};
   for (const fs::path& dir : searchDirs) candidates.push_back(dir / source);
@@ -262,14 +263,6 @@ uint64_t LayOutFiles(ProductRecord& record, const std::vector<ScannedSource>& fi
   return payloadSize;
 }
 
-std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
-  InputFile file(path);
-  std::vector<uint8_t> bytes;
-  std::vector<uint8_t> piece(64 * 1024);
-  for (size_t n; (n = file.Read(piece)) > 0;) bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-  return bytes;
-}
-
 void WriteFileReplacing(const fs::path& path, const std::function<void(OutputFile&)>& write, unsigned mode) {
   const fs::path temporary = UnusedNameBeside(path, ".tmp-");
   RemovedUnlessKept guard(temporary);
@@ -284,8 +277,10 @@ void WriteFileReplacing(const fs::path& path, const std::function<void(OutputFil
   guard.Keep();
 }
 
-void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, unsigned mode) {
-  WriteFileReplacing(path, [&](OutputFile& out) { out.Write(bytes); }, mode);
+fs::path SourcePath(std::string_view utf8) {
+  std::string path(utf8);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return PathFromUtf8(path);
 }
 
 std::vector<uint8_t> PackInstaller(std::span<const uint8_t> stub, PackageResources package,
@@ -330,16 +325,14 @@ void BuildInstaller(const BuildRequest& request) {
   CheckOutputPath(request);
   const std::vector<uint8_t> text = ReadWholeFile(request.description);
   ProductDescription description =
-      ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, request.description.string());
+      ParseDescription({reinterpret_cast<const char*>(text.data()), text.size()}, Utf8FromPath(request.description));
   ReadBrandFiles(description, request.description.parent_path());
   SourceScan scan(request.description.parent_path(), request.searchDirs, request.progress, description.sources.size());
   for (const FileSource& source : description.sources) scan.Add(source);
 
   std::vector<uint8_t> stub = ReadWholeFile(request.stub);
   RequireRole(stub, kStubRole, "Stub", request.stub);
-  std::error_code error;
-  const fs::perms stubPerms = fs::status(request.stub, error).permissions();
-  const unsigned mode = error ? 0755 : static_cast<unsigned>(stubPerms) & 07777;
+  const unsigned mode = FileMode(request.stub);
   if (!PacksOwnUninstaller(description.record)) {
     uint16_t machine = 0;
     try {

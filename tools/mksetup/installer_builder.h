@@ -14,6 +14,7 @@
 #include "package/product_record.h"
 #include "tools/mksetup/description.h"
 #include "tools/mksetup/file_io.h"
+#include "tools/mksetup/host.h"
 #include "tools/mksetup/pe_resources.h"
 
 namespace setup {
@@ -83,6 +84,11 @@ class SourceScan {
 // payload's size.
 uint64_t LayOutFiles(ProductRecord& record, const std::vector<ScannedSource>& files);
 
+// The path a description's Source names: UTF-8, with a backslash or a
+// slash between folders on every host, so that one description serves
+// Linux and Windows.
+std::filesystem::path SourcePath(std::string_view utf8);
+
 // `stub` with `package` as its SETUPINI and SETUPPACK resources, and the
 // changes of `identity` (IdentityResources: a branded product's version
 // information and icon). Throws setup::Error for a stub that is not a PE
@@ -109,14 +115,11 @@ void CheckOutputPath(const BuildRequest& request);
 // setup::Error.
 void BuildInstaller(const BuildRequest& request);
 
-// The whole file; throws setup::Error naming it with the system's reason.
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
-
 // Writes a temporary file beside `path` through `write`, gives it `mode`,
-// then renames it to `path`. Throws setup::Error (and whatever `write`
-// throws); the temporary file is removed on failure.
+// then renames it to `path`: the streaming form of host.h's
+// WriteFileReplacing. Throws setup::Error (and whatever `write` throws);
+// the temporary file is removed on failure.
 void WriteFileReplacing(const std::filesystem::path& path, const std::function<void(OutputFile&)>& write,
                         unsigned mode);
-void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes, unsigned mode);
 
 }  // namespace setup

@@ -5,29 +5,42 @@
 #include <exception>
 #include <optional>
 
+#include <zlib.h>
+#include <zstd.h>
+
 #include "base/error.h"
+#include "base/strings.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/installer_report.h"
 
 namespace setup {
 namespace {
 
+// Set by the build: the version, and the folder of the installed stubs
+// relative to the installed mksetup's folder.
+constexpr char kVersion[] = MKSETUP_VERSION;
+constexpr char kStubsFromProgram[] = MKSETUP_STUBS_FROM_PROGRAM;
+constexpr char kDefaultMachine[] = "i686";
+
 constexpr char kUsage[] =
-    "Usage: mksetup --stub STUB --out OUT [--search-dir DIR]... [--uninstaller PATH]\n"
+    "Usage: mksetup [--stub STUB] --out OUT [--search-dir DIR]... [--uninstaller PATH]\n"
     "                [--threads N] [--payload-after-image] DESCRIPTION\n"
     "       mksetup --inspect INSTALLER\n"
+    "       mksetup --version\n"
     "\n"
     "Packs the product that DESCRIPTION (TOML, UTF-8) describes into a copy of\n"
-    "the installer STUB, written to OUT. Source files are looked for in the\n"
-    "description's folder, then in each DIR. A description that packs no\n"
-    "\\uninstall.exe gets the uninstaller PATH (default: uninstall.exe beside\n"
-    "STUB, which must be of the stub's machine type) as its last file. The payload is compressed on N\n"
+    "the installer STUB (default: the i686 stub installed with mksetup),\n"
+    "written to OUT. Source files are looked for in the description's folder,\n"
+    "then in each DIR. A description that packs no \\uninstall.exe gets the\n"
+    "uninstaller PATH (default: uninstall.exe beside STUB, which must be of the\n"
+    "stub's machine type) as its last file. The payload is compressed on N\n"
     "threads (default: one for each core); the output is the same for any N.\n"
     "A payload of more than 64 MiB compressed lies after the image instead of in\n"
     "its resource; --payload-after-image puts a smaller one there too.\n"
     "--inspect prints the package of INSTALLER as a description and whether its\n"
     "payload matches the checksum (exit status 3 when it does not, or when the\n"
-    "record has problems).\n";
+    "record has problems). --version prints mksetup's version and those of the\n"
+    "compressors it uses.\n";
 
 struct Options {
   std::optional<std::string> stub, out, inspect, description, uninstaller;
@@ -35,6 +48,7 @@ struct Options {
   unsigned threads = 0;
   bool help = false;
   bool payloadAfterImage = false;
+  bool version = false;
 };
 
 // Throws setup::Error for a command line that does not parse.
@@ -52,6 +66,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     };
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--stub") {
       once(o.stub);
     } else if (arg == "--out") {
@@ -79,12 +95,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (o.help) return o;
-  if (o.inspect) {
-    if (o.stub || o.out || o.description || o.uninstaller || o.threads || !o.searchDirs.empty() || o.payloadAfterImage) {
-      throw Error("--inspect takes no other argument");
-    }
-  } else if (!o.stub || !o.out || !o.description) {
-    throw Error("--stub, --out and a description are needed");
+  const bool packing =
+      o.stub || o.out || o.description || o.uninstaller || o.threads || !o.searchDirs.empty() || o.payloadAfterImage;
+  if (o.version) {
+    if (packing || o.inspect) throw Error("--version takes no other argument");
+  } else if (o.inspect) {
+    if (packing) throw Error("--inspect takes no other argument");
+  } else if (!o.out || !o.description) {
+    throw Error("--out and a description are needed");
   }
   return o;
 }
@@ -140,7 +158,7 @@ class ProgressLine : public BuildProgress {
 int Inspect(const std::string& installer, std::ostream& out, std::ostream& err) {
   InstallerReport report;
   try {
-    report = ReportInstaller(installer);
+    report = ReportInstaller(PathFromUtf8(installer));
   } catch (const Error& e) {
     throw Error(installer + ": " + e.what());
   }
@@ -150,9 +168,27 @@ int Inspect(const std::string& installer, std::ostream& out, std::ostream& err) 
   return kExitDamaged;
 }
 
+// The stub that --stub names, else the installed one.
+std::filesystem::path StubToPack(const Options& options, const std::filesystem::path& executable) {
+  if (options.stub) return PathFromUtf8(*options.stub);
+  const std::filesystem::path installed = DefaultStub(executable);
+  std::error_code error;
+  if (installed.empty() || !std::filesystem::is_regular_file(installed, error)) {
+    throw Error("No stub: none is installed" + (installed.empty() ? std::string() : " at " + Quoted(Utf8FromPath(installed))) +
+                "; name one with --stub");
+  }
+  return installed;
+}
+
 }  // namespace
 
-int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+std::filesystem::path DefaultStub(const std::filesystem::path& executable) {
+  if (executable.empty()) return {};
+  return (executable.parent_path() / PathFromUtf8(kStubsFromProgram) / kDefaultMachine / "setup.exe").lexically_normal();
+}
+
+int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal,
+               const std::filesystem::path& executable) {
   Options options;
   try {
     options = ParseOptions(args);
@@ -164,12 +200,18 @@ int RunMksetup(const std::vector<std::string>& args, std::ostream& out, std::ost
     out << kUsage;
     return kExitOk;
   }
+  if (options.version) {
+    // The compressors' versions too: the bytes mksetup writes depend on them.
+    out << "mksetup " << kVersion << " (zlib " << zlibVersion() << ", zstd " << ZSTD_versionString() << ")\n";
+    return kExitOk;
+  }
   ProgressLine progress(err);
   try {
     if (options.inspect) return Inspect(*options.inspect, out, err);
-    BuildRequest request{*options.stub, *options.out, *options.description, {}, options.uninstaller.value_or(""),
-                         options.threads, errIsTerminal ? &progress : nullptr, options.payloadAfterImage};
-    for (const std::string& dir : options.searchDirs) request.searchDirs.emplace_back(dir);
+    BuildRequest request{StubToPack(options, executable), PathFromUtf8(*options.out), PathFromUtf8(*options.description),
+                         {}, PathFromUtf8(options.uninstaller.value_or("")), options.threads,
+                         errIsTerminal ? &progress : nullptr, options.payloadAfterImage};
+    for (const std::string& dir : options.searchDirs) request.searchDirs.push_back(PathFromUtf8(dir));
     BuildInstaller(request);
     progress.End();
     return kExitOk;

@@ -41,7 +41,7 @@ uint16_t MachineType(std::span<const uint8_t> image) {
 }
 
 void AddUninstaller(ProductDescription& description, uint16_t stubMachine, const std::filesystem::path& path) {
-  const std::string name = "Uninstaller " + Quoted(path.string());
+  const std::string name = "Uninstaller " + Quoted(Utf8FromPath(path));
   std::vector<uint8_t> bytes;
   try {
     bytes = ReadWholeFile(path);
@@ -66,7 +66,7 @@ void AddUninstaller(ProductDescription& description, uint16_t stubMachine, const
   for (size_t i = 0; i < record.FileCount(); ++i) files.push_back(record.File(i));
   files.push_back({kUninstallerRelPath, 0, 1, 0, 0});
   record.SetFiles(std::move(files));
-  description.sources.push_back({path.string(), name});
+  description.sources.push_back({Utf8FromPath(path), name});
 }
 
 }  // namespace setup
