@@ -7,7 +7,10 @@
 # every file's size checked, then removed by the uninstaller. Prints the
 # packing time, the installer's size, the installation's and the
 # removal's times, and what is left of the install folder (nothing, when
-# all went well).
+# all went well). Then the same files packed by makensis (zlib, the same
+# folders and names; installs Debian's nsis when missing) and installed
+# the same way, for the packing time, size and installation time beside
+# ours.
 #
 #   bench/many-files.sh [files]
 set -euo pipefail
@@ -28,9 +31,14 @@ stub=$root/build/win32/wizard/setup.exe
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
 
-# Printable paths without quotes or blanks, which a description quotes simply.
+# Printable paths without quotes, blanks or wildcards, which a description and
+# an NSIS script quote simply, and none that another differs from only in
+# case (makensis matches a path without regard to case, so it would take both).
 find /usr/share /usr/lib /usr/include -xdev -type f -size -64k -readable 2>/dev/null |
-  LC_ALL=C grep -v '[^ -~]' | LC_ALL=C grep -v "[\\'\"\`\$\\\\ ]" | LC_ALL=C sort | awk -v n="$count" 'NR <= n' > "$work/list.txt"
+  LC_ALL=C grep -v '[^ -~]' | LC_ALL=C grep -v "[\\'\"\`\$\\\\ ]" | LC_ALL=C grep -v '[*?]' |
+  LC_ALL=C sort > "$work/found.txt"
+awk -v n="$count" 'NR == FNR { seen[tolower($0)]++; next } seen[tolower($0)] == 1 && ++kept <= n' \
+  "$work/found.txt" "$work/found.txt" > "$work/list.txt"
 {
   echo 'VendorName = "ManyBench"'
   echo 'ProductName = "ManyBench"'
@@ -72,3 +80,25 @@ wineserver -w
 wine wineboot -r >/dev/null 2>&1
 wineserver -w
 echo "removed: $(since "$step"); left in C:\\ManyBench: $(find "$prefix/drive_c/ManyBench" 2>/dev/null | wc -l) items"
+
+# The peer: makensis, zlib, the same files under the same names.
+if ! command -v makensis >/dev/null; then
+  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nsis >/dev/null
+fi
+{
+  printf 'Unicode true\nSetCompressor /FINAL zlib\nName "ManyBench"\nOutFile "%s"\n' "$work/nsis-many.exe"
+  printf 'InstallDir "$PROGRAMFILES\\ManyBench"\nRequestExecutionLevel admin\nSection\n'
+  awk '{ d = int((NR - 1) / 1000); if (d != last || NR == 1) printf "SetOutPath \"$INSTDIR\\f\\%d\"\n", d; last = d
+         printf "File \"/oname=%06d.bin\" \"%s\"\n", NR, $0 }' "$work/list.txt"
+  echo "SectionEnd"
+} > "$work/many.nsi"
+step=$(now)
+makensis -V1 "$work/many.nsi" >/dev/null
+echo "makensis packed: $(since "$step"), installer $(stat -c %s "$work/nsis-many.exe") bytes"
+step=$(now)
+wine "$work/nsis-many.exe" /S /D='C:\ManyNsis'
+wineserver -w
+echo "makensis installed: $(since "$step")"
+echo "files installed by makensis' installer: $(find "$prefix/drive_c/ManyNsis/f" -type f | wc -l) of $files"

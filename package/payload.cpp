@@ -21,7 +21,6 @@ constexpr size_t kSizeField = 4;
 // blocks of kCheckBlock.
 constexpr size_t kInputPiece = 256 * 1024;
 constexpr size_t kCheckBlock = 1024 * 1024;
-constexpr size_t kAppendedPayloadSize = 1 + 8 + 8 + 32;
 
 std::string ReadError(uint64_t got, uint64_t wanted) {
   return "Read error: the package data ends after " + std::to_string(got) + " of " + std::to_string(wanted) +
@@ -74,38 +73,6 @@ class HashingBytes final : public ByteSource {
 }
 
 }  // namespace
-
-std::vector<uint8_t> WriteAppendedPayload(const AppendedPayload& payload) {
-  ByteWriter out;
-  out.U8(static_cast<uint8_t>(payload.codec));
-  out.U64(payload.storedSize);
-  out.U64(payload.size);
-  out.Bytes(payload.digest);
-  return out.Take();
-}
-
-AppendedPayload ReadAppendedPayload(std::span<const uint8_t> content) {
-  if (content.size() != kAppendedPayloadSize) {
-    throw Error("Damaged record: the description of the payload after the program is " +
-                std::to_string(content.size()) + " bytes, not " + std::to_string(kAppendedPayloadSize));
-  }
-  ByteReader in(content);
-  AppendedPayload payload;
-  const uint8_t codec = in.U8();
-  if (codec > static_cast<uint8_t>(PayloadCodec::kZstd)) {
-    throw Error("Damaged record: the payload after the program has an unknown codec (" + std::to_string(codec) + ")");
-  }
-  payload.codec = static_cast<PayloadCodec>(codec);
-  payload.storedSize = in.U64();
-  payload.size = in.U64();
-  const auto digest = in.Bytes(payload.digest.size());
-  std::copy(digest.begin(), digest.end(), payload.digest.begin());
-  constexpr uint64_t kLargest = std::numeric_limits<int64_t>::max();
-  if (payload.storedSize > kLargest || payload.size > kLargest) {
-    throw Error("Damaged record: the payload after the program declares a size above 2^63 - 1");
-  }
-  return payload;
-}
 
 void MemoryBytes::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
   if (offset > bytes_.size() || out.size() > bytes_.size() - offset) {

@@ -10,7 +10,7 @@
 // bits, it lies in the installer's file right after the image, where the
 // last section's raw data ends: the loader does not map it, and a
 // signature is appended after it. The record's extension then says so
-// ("PAYL", AppendedPayload below): the body's codec, its stored and decoded
+// ("PAYL", AppendedPayload in package/appended_payload.h): the body's codec, its stored and decoded
 // sizes, and its SHA-256, which binds the bytes outside the mapped image
 // to the record inside it.
 #include <array>
@@ -22,13 +22,10 @@
 #include <span>
 #include <vector>
 
+#include "package/appended_payload.h"
 #include "package/sha256.h"
 
 namespace setup {
-
-// kStored: the bytes as they are, for a payload already decoded in memory
-// (tests); no record names it.
-enum class PayloadCodec : uint8_t { kZlib = 0, kZstd = 1, kStored = 2 };
 
 // The most a SETUPPACK resource holds, framed: a larger payload lies after
 // the image, so that a 32-bit installer never maps more of itself than
@@ -38,21 +35,6 @@ inline constexpr uint64_t kMaxResourcePayload = 64 * 1024 * 1024;
 // The largest zstd window a payload may need: 2^26 bytes (64 MiB), the
 // room a streaming decoder keeps. A frame that needs more is refused.
 inline constexpr int kMaxZstdWindowLog = 26;
-
-// "PAYL": a payload that lies after the installer's image.
-struct AppendedPayload {
-  PayloadCodec codec = PayloadCodec::kZlib;
-  uint64_t storedSize = 0;  // the body's bytes in the file
-  uint64_t size = 0;        // the payload's bytes, decoded
-  Sha256Digest digest{};    // of the body as stored
-  bool operator==(const AppendedPayload&) const = default;
-};
-
-// PAYL's content: codec (u8), stored size (u64), size (u64), digest (32
-// bytes). ReadAppendedPayload throws setup::Error (a damaged record) for
-// content of another length, an unknown codec or a size above 2^63 - 1.
-std::vector<uint8_t> WriteAppendedPayload(const AppendedPayload& payload);
-AppendedPayload ReadAppendedPayload(std::span<const uint8_t> content);
 
 // Bytes to read at any position: a mapped resource, a stretch of a file.
 class ByteSource {

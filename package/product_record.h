@@ -18,7 +18,7 @@
 //   "LNKS"  the shortcuts after the fixed table's 256 (ShortcutCount 256).
 //   "REGV"  the extra values after the fixed table's 256 (RegValueCount 256).
 //   "PAYL"  where the payload lies when it is not the SETUPPACK resource:
-//           after the installer's image (package/payload.h).
+//           after the installer's image (package/appended_payload.h).
 // A product that needs none of them has no extension: its record block is
 // the fixed record alone, byte for byte as the fixed format has it.
 #include <cstddef>
@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "package/brand.h"
-#include "package/payload.h"
+#include "package/appended_payload.h"
 #include "package/record_extension.h"
 #include "package/setup_config.h"
 

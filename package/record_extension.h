@@ -30,7 +30,7 @@ inline constexpr ExtensionTag kBrand{'B', 'R', 'N', 'D'};
 inline constexpr ExtensionTag kFiles{'F', 'I', 'L', 'E'};          // every file entry, 64-bit
 inline constexpr ExtensionTag kMoreShortcuts{'L', 'N', 'K', 'S'};  // shortcuts after the first 256
 inline constexpr ExtensionTag kMoreValues{'R', 'E', 'G', 'V'};     // extra values after the first 256
-// The payload after the installer's image: package/payload.h.
+// The payload after the installer's image: package/appended_payload.h.
 inline constexpr ExtensionTag kAppendedPayload{'P', 'A', 'Y', 'L'};
 }  // namespace extension_tag
 
