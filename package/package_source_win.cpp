@@ -4,7 +4,7 @@
 
 #include "base/error.h"
 #include "package/resource_names.h"
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 #include "win/files.h"
 #include "win/resources.h"
 #include "win/system_error.h"

@@ -15,7 +15,7 @@
 #include "base/error.h"
 #include "tests/support/native_files.h"
 #include "tools/mksetup/installer_builder.h"
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 
 namespace setup {
 namespace {

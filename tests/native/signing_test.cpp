@@ -15,7 +15,7 @@
 #include "tests/support/native_files.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/mksetup_cli.h"
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 #include "tools/mksetup/pe_resources.h"
 
 namespace setup {

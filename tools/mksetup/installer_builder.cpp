@@ -21,7 +21,7 @@
 #include "tools/mksetup/brand_files.h"
 #include "tools/mksetup/compression.h"
 #include "tools/mksetup/installer_identity.h"
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 #include "tools/mksetup/pe_resources.h"
 #include "tools/mksetup/uninstaller_entry.h"
 

@@ -20,7 +20,7 @@
 #include "tools/mksetup/compression.h"
 #include "tools/mksetup/description_writer.h"
 #include "tools/mksetup/file_io.h"
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 #include "tools/mksetup/pe_resources.h"
 #include "tools/mksetup/version_resource.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 #include "tools/mksetup/resource_tree.h"
 
 namespace setup {

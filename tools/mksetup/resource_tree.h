@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 
 namespace setup::pe {
 

@@ -8,7 +8,7 @@
 #include "package/installation.h"
 #include "package/resource_names.h"
 #include "tools/mksetup/installer_builder.h"
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 
 namespace setup {
 namespace {

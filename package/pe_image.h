@@ -1,7 +1,8 @@
 #pragma once
-// The headers of a PE image (PE32 or PE32+) as far as the resource writer
-// needs them: where the fields that it changes live, the sections and the
-// data directories. Every read is bounds-checked; an image whose headers do
+// The headers of a PE image (PE32 or PE32+) as far as the installer and
+// the builder's resource writer need them: where the image's raw data ends
+// (a payload after the image begins there), where the fields the writer
+// changes live, the sections and the data directories. Every read is bounds-checked; an image whose headers do
 // not hold together is a setup::Error, never a read outside the buffer.
 #include <array>
 #include <cstddef>

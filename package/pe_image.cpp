@@ -1,4 +1,4 @@
-#include "tools/mksetup/pe_image.h"
+#include "package/pe_image.h"
 
 #include <algorithm>
 #include <string>
