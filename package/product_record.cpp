@@ -250,14 +250,14 @@ ProductRecord ReadProductRecord(std::span<const uint8_t> framed) {
   return record;
 }
 
-std::vector<uint8_t> FrameProductRecord(const ProductRecord& record) {
+std::vector<uint8_t> ProductRecordExtension(const ProductRecord& record) {
   RecordExtension extension;
   if (!record.brand.empty()) extension.Set(extension_tag::kBrand, WriteBrand(record.brand));
   if (record.files_) extension.Set(extension_tag::kFiles, WriteFiles(*record.files_));
   if (!record.moreShortcuts_.empty()) extension.Set(extension_tag::kMoreShortcuts, WriteShortcuts(record.moreShortcuts_));
   if (!record.moreValues_.empty()) extension.Set(extension_tag::kMoreValues, WriteValues(record.moreValues_));
   if (record.appended_) extension.Set(extension_tag::kAppendedPayload, WriteAppendedPayload(*record.appended_));
-  return FrameRecord(record.config, WriteExtension(extension));
+  return WriteExtension(extension);
 }
 
 }  // namespace setup

@@ -93,7 +93,7 @@ class ProductRecord {
 
  private:
   friend ProductRecord ReadProductRecord(std::span<const uint8_t> framed);
-  friend std::vector<uint8_t> FrameProductRecord(const ProductRecord& record);
+  friend std::vector<uint8_t> ProductRecordExtension(const ProductRecord& record);
 
   std::optional<std::vector<ProductFile>> files_;   // "FILE": every file entry
   std::vector<SetupShortcutEntry> moreShortcuts_;   // "LNKS"
@@ -117,6 +117,11 @@ ProductRecord ReadProductRecord(std::span<const uint8_t> framed);
 // blocks the record needs (none: the fixed record's bytes alone, as the
 // record was before extensions; the brand first when there is one).
 // Throws setup::Error when the record exceeds kMaxRecordBlockSize.
+// Defined beside FrameRecord (record_framing.cpp), so that the programs
+// that only read records link no compressor.
 std::vector<uint8_t> FrameProductRecord(const ProductRecord& record);
+
+// The extension's bytes of FrameProductRecord's block (empty for none).
+std::vector<uint8_t> ProductRecordExtension(const ProductRecord& record);
 
 }  // namespace setup

@@ -33,15 +33,4 @@ Record ReadRecord(std::span<const uint8_t> framed) {
   return record;
 }
 
-std::vector<uint8_t> FrameRecord(const SetupConfig& config, std::span<const uint8_t> extension) {
-  if (extension.empty()) return DeflateFramed(config.bytes());
-  if (extension.size() > kMaxRecordBlockSize - kConfigSize) {
-    throw Error("A record holds at most " + Limit() + " bytes, its extension included, not " +
-                std::to_string(kConfigSize + extension.size()));
-  }
-  std::vector<uint8_t> block(config.bytes().begin(), config.bytes().end());
-  block.insert(block.end(), extension.begin(), extension.end());
-  return DeflateFramed(block);
-}
-
 }  // namespace setup

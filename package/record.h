@@ -41,7 +41,8 @@ Record ReadRecord(std::span<const uint8_t> framed);
 
 // The framed block of a record: its 207160 bytes, then `extension`, as one
 // zlib stream at level 9. Throws setup::Error when the two together exceed
-// kMaxRecordBlockSize.
+// kMaxRecordBlockSize. Defined apart from the reader (record_framing.cpp),
+// so that the programs that only read records link no compressor.
 std::vector<uint8_t> FrameRecord(const SetupConfig& config, std::span<const uint8_t> extension = {});
 
 }  // namespace setup

@@ -1,7 +1,6 @@
 #include "package/record_extension.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/byte_stream.h"
 #include "base/error.h"
@@ -78,10 +77,10 @@ std::string TagName(ExtensionTag tag) {
   for (const char c : tag) {
     if (c >= 0x20 && c < 0x7F) {
       name += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-      name += hex;
+    } else {  // by hand: snprintf would bring a whole printf into the programs
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      name += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
     }
   }
   return name;
