@@ -108,7 +108,7 @@ write_payload() {  # list payload
 }
 
 # mksetup's zstd settings (tools/mksetup/compression.cpp).
-zstd_settings="--ultra -22 --long=27 -B64MiB --zstd=ovlog=6"
+zstd_settings="--ultra -20 --long=26 -B64MiB --zstd=ovlog=7"
 
 seconds() { date +%s.%N; }
 # Runs a command and prints the seconds it took.
@@ -184,10 +184,10 @@ bench_product() {
   printf '%-34s %12s %14s\n' "zlib level 9, one piece (python3)" "$(mb "$one_piece")" "$py_time"
   printf '%-34s %12s %14s\n' "mksetup, zstd (whole packing)" "$(mb "$stream_zstd")" "${m[mk_zstd]}"
   printf '%-34s %12s %14s\n' "zstd -T0, mksetup's settings" "$(mb "$(size payload.zst)")" "${m[zstd]}"
-  # Once: zstd's own job size at these settings (512 MiB), as mksetup
+  # Once: zstd's own job size at these settings (256 MiB), as mksetup
   # packed before its jobs were made smaller.
   local one_job_time
-  one_job_time=$(timed zstd -q -f -T0 --ultra -22 --long=27 payload.bin -o payload-one-job.zst)
+  one_job_time=$(timed zstd -q -f -T0 --ultra -20 --long=26 payload.bin -o payload-one-job.zst)
   printf '%-34s %12s %14s\n' "the same in one job (once)" "$(mb "$(size payload-one-job.zst)")" "$one_job_time"
   awk -v a="$(size payload.zst)" -v b="$(size payload-one-job.zst)" 'BEGIN {
     printf "zstd in 64 MiB jobs: %+.2f %% of one job\n", (a / b - 1) * 100 }'

@@ -38,20 +38,22 @@ constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};  // deflate, 32 KiB window, lev
 constexpr size_t kSplit = 8 * 1024;
 constexpr double kCutBits = 2048;
 
-// zstd's strongest settings with the largest window an installer's
-// streaming decoder holds (64 MiB), as `zstd --ultra -22 --long=26` takes
-// them.
-constexpr int kZstdLevel = 22;
+// zstd at level 20 with the largest window an installer's streaming
+// decoder holds (64 MiB), as `zstd --ultra -20 --long=26` takes them. On the
+// 115 MB peer payload, level 22 writes 0.3 % less in 1.2 times level 20's
+// time and three times its memory (1.4 GiB for two workers); level 19
+// another 0.5 % more in 0.8 times the time (bench/pack-peers.sh).
+constexpr int kZstdLevel = 20;
 constexpr int kZstdWindowLog = kMaxZstdWindowLog;
 // The input is cut into jobs of this size, each compressed by a worker of
 // its own and primed with the 2^(windowLog - 9 + overlapLog) bytes before
 // it (16 MiB). Fixed, so that the frame is the same bytes on any number of
-// cores. zstd's own choice at level 22 (jobs of 4 windows, 256 MiB) leaves
+// cores. zstd's own choice at these settings (jobs of 4 windows, 256 MiB) leaves
 // one worker busy on a product of a few hundred MiB; 64 MiB jobs cost a
 // product of 120 MB under 1 % in size (bench/pack-peers.sh).
 constexpr int kZstdJobSize = 64 << 20;
 constexpr int kZstdOverlapLog = 7;
-// A worker at these settings takes about 700 MiB; a 32-bit process has
+// A worker at these settings takes about 250 MiB; a 32-bit process has
 // 4 GiB at most (mksetup.exe for i686), so it runs no more than three.
 constexpr unsigned kZstdWorkersIn32Bits = 3;
 // Input handed to zstd at a time, so that progress can be told meanwhile.

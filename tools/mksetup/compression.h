@@ -54,9 +54,9 @@ void CompressStream(uint64_t size, const PayloadFeed& feed, Compression compress
                     const CompressOptions& options = {});
 
 // The framed payload: the 32-bit little-endian size of `data`, then one zlib
-// stream at level 9 (header 78 DA) or one zstd frame at level 22 with a
+// stream at level 9 (header 78 DA) or one zstd frame at level 20 with a
 // 64 MiB window and long-distance matching, in jobs of 64 MiB each primed
-// with the 16 MiB before it (what `zstd --ultra -22 --long=26 -B64MiB
+// with the 16 MiB before it (what `zstd --ultra -20 --long=26 -B64MiB
 // --zstd=ovlog=7` writes), with the content size and a checksum in the frame.
 // Throws setup::Error for more than 4 GiB or a compressor that fails.
 std::vector<uint8_t> CompressFramed(std::span<const uint8_t> data, Compression compression,
