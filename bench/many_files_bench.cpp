@@ -11,7 +11,9 @@
 // each into a fresh folder in every round, taking turns (the order rotates)
 // so that all meet the same load of a shared machine. Round 0 warms up and
 // checks that all three wrote the same files; it is not counted. Printed:
-// the medians, the median ratios to the floor, every round.
+// the medians, the median ratios to the floor, every round. The folders
+// stay in C:\many-files-bench (removing 100,000 files under Wine takes
+// longer than writing them): run it in a prefix of its own.
 //
 //   many_files_bench [--rounds N] LIST
 //
@@ -226,9 +228,7 @@ int Run(int rounds, const std::wstring& list) {
     std::snprintf(line, sizeof line, "round %d%s  engine %7.2f s  floor %7.2f s  without the page %7.2f s  (%s first)\n",
                   round, round == 0 ? " (warm-up)" : "", t[kPage], t[kFloor], t[kNull], names[round % 3]);
     lines += line;
-    for (const auto& root : roots) testing_support::RemoveTree(root.substr(0, root.rfind(L'\\')));
   }
-  testing_support::RemoveTree(base);
 
   std::printf("files: %zu in %zu folders, %.1f MB\n", product.files.size(), product.folders.size() + 1,
               product.bytes / 1e6);
