@@ -10,7 +10,10 @@
 # all went well). Then the same files packed by makensis (zlib, the same
 # folders and names; installs Debian's nsis when missing) and installed
 # the same way, for the packing time, size and installation time beside
-# ours.
+# ours. Last, the engine's file phase against a bare write loop writing
+# the same files (the same sizes, folders and names) under Wine, i686,
+# medians of MANY_FILES_ROUNDS rounds (default 3) side by side
+# (many_files_bench.cpp).
 #
 #   bench/many-files.sh [files]
 set -euo pipefail
@@ -25,7 +28,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSANITIZE=OFF -DB
 cmake --build build/bench --target mksetup >/dev/null
 mksetup=$root/build/bench/tools/mksetup/mksetup
 [ -d build/win32 ] || cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target setup uninstall >/dev/null
+cmake --build --preset win32 --target setup uninstall many_files_bench >/dev/null
 stub=$root/build/win32/wizard/setup.exe
 
 now() { date +%s.%N; }
@@ -102,3 +105,11 @@ wine "$work/nsis-many.exe" /S /D='C:\ManyNsis'
 wineserver -w
 echo "makensis installed: $(since "$step")"
 echo "files installed by makensis' installer: $(find "$prefix/drive_c/ManyNsis/f" -type f | wc -l) of $files"
+
+# The engine's file phase against the bare loop: the product's sizes and
+# install paths, in a prefix of its own (wine-run's, removed afterwards).
+tr '\n' '\0' < "$work/list.txt" | xargs -0 stat -c %s |
+  awk '{ printf "%d\t\\f\\%d\\%06d.bin\n", $1, int((NR - 1) / 1000), NR }' > "$work/sizes.txt"
+echo "== the engine's file phase against a bare write loop (i686, Wine) =="
+WINE_RUN_DISPLAY=1 WINE_RUN_UNMANAGED=1 scripts/wine-run.sh "$root/build/win32/bench/many_files_bench.exe" \
+  --rounds "${MANY_FILES_ROUNDS:-3}" "Z:${work//\//\\}\\sizes.txt"

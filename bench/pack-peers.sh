@@ -62,6 +62,8 @@ cores=$(nproc)
 
 # shellcheck source=bench/products.sh
 source bench/products.sh
+# shellcheck source=bench/stub-at.sh
+source bench/stub-at.sh
 
 # The product's files, "size<TAB>path", largest first.
 select_files() {  # product -> list on stdout
@@ -217,22 +219,6 @@ map_now() {  # -> build/bench/stub-now/{setup,uninstall}.exe and .map
   done
 }
 
-# The stub and the uninstaller of an earlier revision, with the libraries
-# that revision's own scripts/setup-deps.sh builds.
-build_before() {  # revision -> build/bench/stub-<revision>/{setup,uninstall}.exe and .map
-  local dir=$root/build/bench/stub-$1
-  [ -f "$dir/uninstall.exe.map" ] && return
-  rm -rf "$dir"
-  mkdir -p "$dir/src"
-  git archive "$1" | tar -x -C "$dir/src"
-  echo "building the stub of $1 in ${dir#"$root"/}" >&2
-  "$dir/src/scripts/setup-deps.sh" >/dev/null
-  cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$dir/src/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-Map=$dir/" >/dev/null
-  cmake --build "$dir/build" --target setup uninstall >/dev/null
-  cp "$dir/build/wizard/setup.exe" "$dir/build/wizard/uninstall.exe" "$dir/"
-}
-
 compressed_alone() {  # file -> "zstd N, zlib M": as the payload would take it alone
   echo "zstd $(zstd -q --ultra -22 -c "$1" | wc -c), zlib $(python3 -c 'import sys, zlib; print(len(zlib.compress(open(sys.argv[1], "rb").read(), 9)))' "$1")"
 }
@@ -241,7 +227,7 @@ stubs_by_part() {
   local before=${STUB_BEFORE:-878aaaa} b now=$root/build/bench/stub-now
   b=$root/build/bench/stub-$before
   map_now
-  build_before "$before"
+  stub_at "$before"
   echo
   echo "== the programs every installer carries (i686), by part: before ($before) and now =="
   python3 bench/stub_parts.py "setup before" "$b/setup.exe" "$b/setup.exe.map" "setup now" "$now/setup.exe" "$now/setup.exe.map" \

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -99,10 +100,38 @@ class PayloadReader {
   std::map<std::pair<uint64_t, uint64_t>, std::wstring> written_;  // (offset, size): the first file written whole with them
 };
 
+// The folder the files are being written into, with the way to it from
+// the install folder held (win::HeldWay): while it is held, nobody can
+// rename or replace a folder on it, so no link can appear there, and the
+// next files of the same folder need neither the look for links nor the
+// folder chain again. Files come folder by folder, so the way is looked at
+// once for each folder rather than for each file.
+class HeldFolder {
+ public:
+  // Whether `folder` is the one held, on a sound way.
+  bool Holds(const std::string& folder) const { return way_ && folder == folder_; }
+  // Holds the way from `installFolder` to `folder`, which exists; false
+  // when it is not sound (a folder on it is a link, or cannot be opened),
+  // and then nothing is held.
+  bool Hold(const std::string& installFolder, const std::string& folder) {
+    way_.reset();
+    auto way = std::make_unique<win::HeldWay>(win::WideFromGbk(installFolder), win::WideFromGbk(folder) + L"\\");
+    if (!way->sound()) return false;
+    way_ = std::move(way);
+    folder_ = folder;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<win::HeldWay> way_;
+  std::string folder_;
+};
+
 // Unpacks one file into `folder`, the install folder; false when it was
 // skipped without a trace (a wildcard name, or a folder chain that cannot
 // be created).
-bool InstallFile(const PackedFile& file, const std::string& folder, PayloadReader& payload, InstallView& view) {
+bool InstallFile(const PackedFile& file, const std::string& folder, PayloadReader& payload, HeldFolder& held,
+                 InstallView& view) {
   const std::string& target = file.target;
   if (file.fate == FileFate::kPattern) {
     view.FileSkipped(target);
@@ -118,15 +147,23 @@ bool InstallFile(const PackedFile& file, const std::string& folder, PayloadReade
   }
   // A link a user planted among the folders of an earlier installation
   // would have the file, and the folders made for it, written where the
-  // link points.
-  if (win::PassesThroughLink(win::WideFromGbk(folder), win::WideFromGbk(target), false)) {
-    view.ShowFileName(ShortenPath(target, 40));
-    ReportFailedFile(target, win::ErrorText(Error("a folder on its way is a link")), view);
-    return true;
-  }
-  if (!CreateFolderChain(FolderOfPath(target))) {
-    view.FileFailed(target, win::SystemMessage(GetLastError()), false);
-    return false;
+  // link points. Looked at before the folders are made, and again as the
+  // way is held once they are (one planted meanwhile).
+  const std::string targetFolder = FolderOfPath(target);
+  if (!held.Holds(targetFolder)) {
+    const auto linkOnTheWay = [&] {
+      if (!win::PassesThroughLink(win::WideFromGbk(folder), win::WideFromGbk(target), false)) return false;
+      view.ShowFileName(ShortenPath(target, 40));
+      ReportFailedFile(target, win::ErrorText(Error("a folder on its way is a link")), view);
+      return true;
+    };
+    if (linkOnTheWay()) return true;
+    if (!CreateFolderChain(targetFolder)) {
+      view.FileFailed(target, win::SystemMessage(GetLastError()), false);
+      return false;
+    }
+    // A way that cannot be held is looked at again for every file.
+    if (!held.Hold(folder, targetFolder) && linkOnTheWay()) return true;
   }
   view.ShowFileName(ShortenPath(target, 40));
   try {
@@ -216,9 +253,10 @@ void CreateShortcuts(const Installation& in, InstallView& view) {
 
 void WriteFiles(const Installation& in, const Payload& payload, InstallView& view) {
   PayloadReader reader(payload);
+  HeldFolder held;
   const size_t count = in.files.size();
   for (size_t i = 0; i < count; ++i) {
-    if (InstallFile(in.files[i], in.folder, reader, view)) view.SetProgress(static_cast<int>(i * 100 / count));
+    if (InstallFile(in.files[i], in.folder, reader, held, view)) view.SetProgress(static_cast<int>(i * 100 / count));
   }
   view.FilesDone();
 }

@@ -105,10 +105,17 @@ configure_cross() {
 # zstd for the Windows programs, in two builds of Debian's source:
 #   zstd-mt       the whole library, multi-threaded: mksetup.exe compresses
 #                 with it (zstd's own threads on Win32)
-#   zstd-decoder  the decoder alone, compiled for size: the installer and
+#   zstd-decoder-hot-O2
+#                 the decoder alone, compiled for size: the installer and
 #                 the uninstaller only decode (one Huffman decoder, the
 #                 short sequence decoder, no run-time CPU dispatch, no
-#                 legacy formats); every other Windows program links it too
+#                 legacy formats); every other Windows program links it too.
+#                 Its hot loops (the Huffman and sequence decoders, the
+#                 frame checksum) are compiled -O2: at -Os they call memcpy
+#                 for every short copy and decode four times slower, which
+#                 the check before the wizard's window waits for
+#                 (bench/first-window.sh); the folder is named for the
+#                 build, so that a cache of an earlier one is built afresh
 zstd_lib_dir() { ls -d "$DEPS_DIR"/src/libzstd-*/lib | head -n1; }
 
 build_zstd_mt() {
@@ -126,7 +133,7 @@ build_zstd_mt() {
 }
 
 build_zstd_decoder() {
-  local triple=$1 dest="$DEPS_DIR/$1/zstd-decoder"
+  local triple=$1 dest="$DEPS_DIR/$1/zstd-decoder-hot-O2"
   [ -f "$dest/lib/libzstd.a" ] && return
   fetch_zstd_source
   log "building zstd's decoder for $triple"
@@ -134,10 +141,14 @@ build_zstd_decoder() {
   lib=$(zstd_lib_dir)
   rm -rf "$bdir" "$dest"
   mkdir -p "$bdir" "$dest/lib" "$dest/include"
-  local source
+  local source level
   for source in common/entropy_common common/error_private common/fse_decompress common/xxhash common/zstd_common \
                 decompress/huf_decompress decompress/zstd_ddict decompress/zstd_decompress decompress/zstd_decompress_block; do
-    "$triple-w64-mingw32-gcc-posix" -Os -ffunction-sections -fdata-sections -DNDEBUG -DZSTD_LEGACY_SUPPORT=0 \
+    case $source in
+      common/xxhash|decompress/huf_decompress|decompress/zstd_decompress_block) level=-O2 ;;
+      *) level=-Os ;;
+    esac
+    "$triple-w64-mingw32-gcc-posix" "$level" -ffunction-sections -fdata-sections -DNDEBUG -DZSTD_LEGACY_SUPPORT=0 \
       -DHUF_FORCE_DECOMPRESS_X1 -DZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT -DDYNAMIC_BMI2=0 -DZSTD_DISABLE_ASM \
       -c "$lib/$source.c" -o "$bdir/${source#*/}.o"
   done

@@ -40,11 +40,16 @@ std::vector<uint8_t> ReadWholeFile(HANDLE file, const std::wstring& path) {
 }
 
 UniqueFile CreateFileHolding(const std::wstring& path, std::span<const uint8_t> bytes, DWORD access, DWORD share) {
-  // Deleted rather than overwritten: a file that cannot be deleted (read-only,
-  // in use) is not replaced either, even where the system would let it be.
-  if (FileExists(path) && !DeleteFileW(path.c_str())) ThrowSystemError("Cannot delete file " + QuotedPath(path));
-  UniqueFile file(CreateFileW(path.c_str(), access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) ThrowSystemError("Cannot create file " + QuotedPath(path));
+  // A name that is free takes a new file at once (most of an installation's
+  // files). A file there is deleted rather than overwritten: a file that
+  // cannot be deleted (read-only, in use) is not replaced either, even where
+  // the system would let it be.
+  UniqueFile file(CreateFileW(path.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    if (FileExists(path) && !DeleteFileW(path.c_str())) ThrowSystemError("Cannot delete file " + QuotedPath(path));
+    file.reset(CreateFileW(path.c_str(), access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) ThrowSystemError("Cannot create file " + QuotedPath(path));
+  }
   DWORD written = 0;
   if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
                          written != bytes.size())) {

@@ -57,7 +57,11 @@ struct RecordingView : setup::InstallView {
   // What the run did, item by item, in UTF-8 (paths and texts come as GBK).
   std::vector<std::string> items;
   static std::string U(const std::string& gbk) { return win::Utf8FromGbk(gbk); }
-  void FileWritten(const std::string& p) override { items.push_back("written " + U(p)); }
+  void FileWritten(const std::string& p) override {
+    items.push_back("written " + U(p));
+    if (afterFileWritten) afterFileWritten(p);
+  }
+  std::function<void(const std::string&)> afterFileWritten;  // what another program does meanwhile
   void FileSkipped(const std::string& p) override { items.push_back("skipped " + U(p)); }
   void FileFailed(const std::string& p, const std::wstring& reason, bool noticed) override {
     items.push_back(std::string(noticed ? "failed, noticed " : "failed " ) + U(p) + ": " + win::Utf8FromWide(reason));
@@ -586,6 +590,35 @@ TEST_F(InstallEngineTest, NoFileIsWrittenThroughALink) {
   const std::string failed =
       "failed, noticed " + win::Utf8FromWide(target_) + "\\Skins\\a.skin: a folder on its way is a link";
   EXPECT_NE(std::find(view_.items.begin(), view_.items.end(), failed), view_.items.end());
+}
+
+// Nor can one be planted while the files of a folder are written: the
+// folders on their way cannot be renamed or removed meanwhile.
+TEST_F(InstallEngineTest, NoFolderOnTheWayCanBeSwappedForALinkWhileItsFilesAreWritten) {
+  const std::wstring elsewhere = scratch_.path() + L"\\elsewhere";
+  ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+  AddFile(0, "\\Skins\\a.skin");
+  AddFile(1, "\\Skins\\b.skin");
+  std::vector<DWORD> refusals;
+  view_.afterFileWritten = [&](const std::string& path) {
+    if (path.find("\\Skins\\") == std::string::npos) return;  // the record file comes after the file phase
+    for (const std::wstring& folder : {target_ + L"\\Skins", target_}) {
+      const std::wstring aside = folder + L".aside";
+      if (MoveFileW(folder.c_str(), aside.c_str())) {
+        testing_support::MakeFolderLink(folder, elsewhere);
+        refusals.push_back(ERROR_SUCCESS);
+      } else {
+        refusals.push_back(GetLastError());
+      }
+    }
+  };
+  Install({Bytes("a"), Bytes("b")});
+  view_.afterFileWritten = nullptr;
+  ASSERT_EQ(refusals.size(), 4u);  // after each of the two files
+  for (const DWORD refusal : refusals) EXPECT_NE(refusal, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(Names(elsewhere), L"");
+  EXPECT_EQ(ReadFileBytes(target_ + L"\\Skins\\b.skin"), "b");
+  EXPECT_TRUE(view_.errors.empty());
 }
 
 TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {
