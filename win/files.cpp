@@ -43,8 +43,11 @@ UniqueFile CreateFileHolding(const std::wstring& path, std::span<const uint8_t> 
   // A name that is free takes a new file at once (most of an installation's
   // files). A file there is deleted rather than overwritten: a file that
   // cannot be deleted (read-only, in use) is not replaced either, even where
-  // the system would let it be.
-  UniqueFile file(CreateFileW(path.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // the system would let it be. The first try does not follow a link at the
+  // name: a dangling one would otherwise have the new file made where it
+  // points; with the flag it counts as a file there, and is deleted.
+  UniqueFile file(CreateFileW(path.c_str(), access, share, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) {
     if (FileExists(path) && !DeleteFileW(path.c_str())) ThrowSystemError("Cannot delete file " + QuotedPath(path));
     file.reset(CreateFileW(path.c_str(), access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
