@@ -128,7 +128,7 @@ std::vector<KeyName> MissingKeys(const Installation& in) {
   return missing;
 }
 
-void WriteCreatedItems(const std::string& productKeyPath, const CreatedItems& items) {
+void WriteCreatedItems(const std::string& productKeyPath, const CreatedItems& items, InstallView& view) {
   std::vector<std::string> keys, folders;
   for (const KeyName& key : items.keys) {
     if (KeyIsThere(key)) keys.push_back(CreatedKeyText(key));
@@ -138,8 +138,16 @@ void WriteCreatedItems(const std::string& productKeyPath, const CreatedItems& it
   }
   win::Registry registry(HKEY_LOCAL_MACHINE, KEY_SET_VALUE);
   registry.OpenKeyOrThrow(productKeyPath, false);
-  registry.WriteStrings(product_value::kCreatedKeys, keys);
-  registry.WriteStrings(product_value::kCreatedFolders, folders);
+  for (const auto& [name, list] : {std::pair{product_value::kCreatedKeys, &keys}, {product_value::kCreatedFolders, &folders}}) {
+    if (list->empty()) {
+      (void)registry.DeleteValue(name);  // an earlier list that is all gone
+      continue;
+    }
+    registry.WriteStrings(name, *list);
+    std::string data;
+    for (const std::string& entry : *list) data += (data.empty() ? "" : "; ") + entry;
+    view.ValueWritten("HKLM" + productKeyPath, name, data);
+  }
 }
 
 void RemoveEarlierVersion(const ProductRecord& earlier, const std::string& earlierFolder, const CreatedItems& created,

@@ -62,8 +62,9 @@ std::vector<KeyName> MissingKeys(const Installation& in);
 
 // Writes `items` into the product key at `productKeyPath` (HKLM), those
 // that are there now alone (what went meanwhile is no longer the
-// product's to remove). Throws setup::Error when it cannot.
-void WriteCreatedItems(const std::string& productKeyPath, const CreatedItems& items);
+// product's to remove), each list told to the view as a value written; an
+// empty list is no value. Throws setup::Error when it cannot.
+void WriteCreatedItems(const std::string& productKeyPath, const CreatedItems& items, InstallView& view);
 
 // The cleanup before an upgrade: the product's running programs (in the
 // earlier folder, and the two the wizard ends) are ended and waited for,

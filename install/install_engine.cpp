@@ -251,7 +251,7 @@ void InstallProduct(const InstallInputs& in, InstallView& view) {
   view.HideFileName();
   const CreatedItems created = MergeCreated(earlierCreated, {MissingKeys(installation), in.foldersMadeAbove});
   WriteRegistry(installation, view);
-  WriteCreatedItems(installation.productKey.path, created);
+  WriteCreatedItems(installation.productKey.path, created, view);
 
   view.SetWorkText("正在创建快捷方式...");
   CreateShortcuts(installation, view);
