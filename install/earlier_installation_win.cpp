@@ -156,7 +156,13 @@ void RemoveEarlierVersion(const ProductRecord& earlier, const std::string& earli
                       kProcessExitTimeoutMs);
   const UninstallPlan plan = PlanUpgradeCleanup(earlier, ShellFoldersWith(earlierFolder), created, next, nextFolder);
   CleanupView removal(view);
-  const RemovalResult result = CarryOut(plan, win::ModulePath(), removal);
+  std::wstring self;  // the installer, in case it lies among what is removed
+  try {
+    self = win::ModulePath();
+  } catch (const std::exception&) {
+    // Unknown: nothing is kept for it.
+  }
+  const RemovalResult result = CarryOut(plan, self, removal);
   for (const std::string& item : result.stays) view.EarlierStays(item);
 }
 
