@@ -52,7 +52,8 @@ std::string StepText(const RemovalStep& step) {
 
 class Removal {
  public:
-  Removal(const std::wstring& ownFile, RemovalResult& result) : ownFile_(ownFile), result_(result) {}
+  Removal(const std::wstring& ownFile, bool keepReadOnly, RemovalResult& result)
+      : ownFile_(ownFile), keepReadOnly_(keepReadOnly), result_(result) {}
 
   // Whether the step removed its item (what was not there is not told).
   bool Run(const RemovalStep& step) {
@@ -149,6 +150,13 @@ class Removal {
   void RemoveFile(const std::string& gbk) {
     const std::wstring path = win::WideFromGbk(gbk);
     if (SamePath(path, ownFile_)) return;  // goes once the uninstaller has ended
+    if (keepReadOnly_) {
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return result_.stays.push_back(gbk + kNotRemovedNote);
+      }
+    }
     if (DeleteFileW(path.c_str())) return Done();
     DWORD error = GetLastError();
     if (IsGone(error)) return;
@@ -235,6 +243,7 @@ class Removal {
   }
 
   const std::wstring& ownFile_;
+  const bool keepReadOnly_;
   RemovalResult& result_;
   std::vector<std::wstring> pending_;
   bool removed_ = false;
@@ -246,7 +255,7 @@ RemovalResult CarryOut(const UninstallPlan& plan, const std::wstring& ownFile, R
   RemovalResult result;
   result.foldersAbove = plan.foldersAbove;
   for (const std::string& path : plan.outside) result.stays.push_back(path + kOutsideNote);
-  Removal removal(ownFile, result);
+  Removal removal(ownFile, plan.keepReadOnlyFiles, result);
   const size_t count = plan.steps.size();
   for (size_t i = 0; i < count; ++i) {
     const RemovalStep& step = plan.steps[i];

@@ -56,7 +56,8 @@ struct RemovalResult {
 // An item that is a link itself goes as the link, never what it points at.
 // An install folder or group folder that is a link is listed as not
 // removed, never looked into.
-//  - a file is deleted (a read-only one too); one that cannot be deleted now
+//  - a file is deleted (a read-only one too, unless the plan keeps them:
+//    then it is listed as not removed); one that cannot be deleted now
 //    (in use) is marked for removal at the next restart (MoveFileExW,
 //    MOVEFILE_DELAY_UNTIL_REBOOT) and listed so. `ownFile`, the running
 //    uninstaller, is left for the self-removal;

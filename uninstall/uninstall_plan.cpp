@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "base/strings.h"
-#include "shell/path_text.h"
 #include "package/product_record.h"
 #include "package/record_check.h"
+#include "shell/path_text.h"
 
 namespace setup {
 namespace {
@@ -132,9 +132,9 @@ void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
 // ---- the cleanup before an upgrade -------------------------------------------
 
 // Paths compare as the file system compares them: Latin letters in any
-// case. The install folders come without a trailing backslash (the folder
-// check trims it), so none is cut here (in GBK it may be a character's
-// second byte).
+// case. A trailing backslash is not cut (in GBK it may be a character's
+// second byte): a folder typed with one counts as another, and the earlier
+// installation then goes whole, which leaves the machine the same.
 bool SameFolder(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
 
 // A value as the registry tells one from another: root, key, name.
@@ -342,6 +342,7 @@ UninstallPlan PlanUpgradeCleanup(const ProductRecord& earlier, const InstalledFo
         });
       },
       plan.steps);
+  plan.keepReadOnlyFiles = true;
   return plan;
 }
 

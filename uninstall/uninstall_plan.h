@@ -110,6 +110,11 @@ struct UninstallPlan {
   // deepest first: each goes, when empty, once the install folder has
   // gone (the uninstaller's self-removal).
   std::vector<std::string> foldersAbove;
+  // A file marked read-only is left, and listed as staying: at an upgrade,
+  // where one that lies where the record lists a file is most likely the
+  // user's own that the installation could not write over. The uninstaller
+  // removes read-only files of the product.
+  bool keepReadOnlyFiles = false;
 };
 
 // The steps, in order, from DescribeInstallation(record, install folder),
@@ -135,8 +140,8 @@ UninstallPlan PlanUninstall(const ProductRecord& record, const InstalledFolders&
 // afterwards the machine holds exactly what `next` makes. The same steps,
 // `within` folders and refusals as PlanUninstall: nothing but what the
 // earlier record lists is touched, so a user's own files stay.
-//  - Another folder (Latin letters in any case; both without a trailing
-//    backslash): the earlier installation whole, PlanUninstall(earlier).
+//  - Another folder (Latin letters in any case; a trailing backslash makes
+//    another): the earlier installation whole, PlanUninstall(earlier).
 //  - The same folder: in PlanUninstall's order, what `earlier` made and
 //    `next` will not make again: shortcut files (and the group folder when
 //    the group is renamed), files, folders that `next` makes no more (when
@@ -145,7 +150,8 @@ UninstallPlan PlanUninstall(const ProductRecord& record, const InstalledFolders&
 //    key) that `next` writes no more, and the vendor key when `next` names
 //    another. Files both write are left to be written again; "G_ls.cx" too.
 // The plan names no folder to look into (installFolder, groupFolder empty)
-// in the same folder: what stays there is the new installation's.
+// in the same folder: what stays there is the new installation's. It keeps
+// read-only files (keepReadOnlyFiles).
 // Then, of `created` (the earlier installations'), what `next` uses no
 // more, when empty: another folder's earlier install folder itself, then
 // each folder above it that `nextFolder` does not lie in, deepest first

@@ -376,6 +376,8 @@ TEST(PlanUpgradeCleanup, AnotherFolderRemovesTheEarlierInstallationWhole) {
   // Then the earlier install folder itself, when empty.
   steps.push_back({Kind::kFolderIfEmpty, kFolders.installFolder, RegistryRoot::kLocalMachine, {}, "C:\\Program Files"});
   EXPECT_EQ(moved.steps, steps);
+  EXPECT_TRUE(moved.keepReadOnlyFiles);  // unlike the uninstaller
+  EXPECT_FALSE(whole.keepReadOnlyFiles);
   EXPECT_EQ(moved.installFolder, kFolders.installFolder);
   EXPECT_EQ(moved.groupFolder, whole.groupFolder);
   EXPECT_TRUE(PlanUpgradeCleanup(VersionA(), kFolders, {}, VersionA(), "c:\\PROGRAM FILES\\青岚 tavro-x").steps.empty());
