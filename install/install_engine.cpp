@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/strings.h"
+#include "install/earlier_installation_win.h"
 #include "package/installation.h"
 #include "package/record_check.h"
 #include "package/sha256.h"
@@ -275,13 +276,20 @@ void InstallProduct(const InstallInputs& in, InstallView& view) {
   const Installation installation =
       DescribeInstallation(in.record, in.record.config.InstallFolder(), RecordDigest(in.framedRecord));
   view.SetWorkText("正在复制文件...");
+  // Read before the cleanup, which may remove the product key.
+  const CreatedItems earlierCreated = ReadCreatedItems(installation.productKey.path);
+  if (in.earlierRecord) {
+    RemoveEarlierVersion(*in.earlierRecord, in.earlierFolder, earlierCreated, in.record, installation.folder, view);
+  }
   WriteFiles(installation, in.payload, view);
   win::WriteWholeFile(win::WideFromGbk(installation.recordFile), in.framedRecord);
   view.FileWritten(installation.recordFile);
 
   view.SetWorkText("正在注册相关信息...");
   view.HideFileName();
+  const CreatedItems created = MergeCreated(earlierCreated, {MissingKeys(installation), in.foldersMadeAbove});
   WriteRegistry(installation, view);
+  WriteCreatedItems(installation.productKey.path, created, view);
 
   view.SetWorkText("正在创建快捷方式...");
   CreateShortcuts(installation, view);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "package/payload.h"
 #include "package/product_record.h"
@@ -45,18 +46,33 @@ class InstallView {
   virtual void ValueFailed(const std::string& /*key*/, const std::string& /*name*/, const std::wstring& /*reason*/) {}
   // A shortcut file saved (`path` empty: the system did not save it).
   virtual void ShortcutWritten(const std::string& /*path*/, const std::string& /*target*/) {}
+  // The cleanup before an upgrade (earlier_installation_win.h): an item of
+  // the earlier version removed, or one that stays (with the note the
+  // uninstaller's list gives it). GBK.
+  virtual void EarlierRemoved(const std::string& /*item*/) {}
+  virtual void EarlierStays(const std::string& /*item*/) {}
 };
 
 struct InstallInputs {
   const ProductRecord& record;
   Payload payload;                        // the file pack, decoded again as the files are written
   std::span<const uint8_t> framedRecord;  // the package's record as stored, written as "G_ls.cx"
+  // The earlier installation installed over, when its record is bound
+  // (earlier_installation_win.h); null otherwise: nothing of it is removed.
+  const ProductRecord* earlierRecord = nullptr;
+  std::string earlierFolder;
+  // The folders above the install folder that this installation made (the
+  // folder check, on its way to the folder), outermost first.
+  std::vector<std::string> foldersMadeAbove;
 };
 
 // The first line of the file-error notice; the target path follows it.
 inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n";
 
-// Runs the whole installation, item by item as DescribeInstallation
+// Runs the whole installation. First, with an earlier record, the cleanup
+// before an upgrade (RemoveEarlierVersion: the product's programs ended,
+// then what the earlier installation made and this one will not make
+// again removed). Then, item by item as DescribeInstallation
 // (the record, its InstallFolder, the SHA-256 of `framedRecord`) gives it
 // (package/installation.h): the files, "G_ls.cx", the product's keys (the
 // record's digest among the product key's values, which binds the record
@@ -67,7 +83,10 @@ inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r
 // notice, and nothing of it is made. A shortcut whose caption is no plain
 // file name (IsPlainName), or that goes into a group whose name climbs out
 // of the Programs folder (StaysInFolder), is not saved (reported as a
-// shortcut not saved). Errors it does not handle itself (writing "G_ls.cx", the product's own registry keys and
+// shortcut not saved). The product key also lists what the product's
+// installations made that was not there before (CreatedItems: the earlier
+// list, read before the cleanup, with the keys this one creates and
+// `foldersMadeAbove`), for the uninstaller. Errors it does not handle itself (writing "G_ls.cx", the product's own registry keys and
 // values, the shell-link object, the Programs-menu group) end the run and
 // leave it as setup::Error; a key that cannot be opened is reported with
 // the system's reason.

@@ -89,20 +89,53 @@ void TerminateProcessesNamed(const char* exeName) noexcept {
   }
 }
 
+namespace {
+
+// Calls `visit(process, name)` for every process EndProcessesAndWait ends:
+// its program in `folder` or below, or its file name among `exeNames`.
+// The handle may terminate, be waited for and be queried.
+template <typename Visit>
+void ForEachProductProcess(const std::wstring& folder, std::initializer_list<const char*> exeNames, Visit&& visit) {
+  std::wstring root = CanonicalPath(folder);
+  while (!root.empty() && root.back() == L'\\') root.pop_back();
+  const bool byFolder = !IsRoot(root);
+  ForEachOtherProcess([&](DWORD pid, std::wstring_view name) {
+    win::UniqueHandle process(
+        OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return;
+    bool match = byFolder && LiesIn(ImagePath(process.get()), root);
+    for (const char* exeName : exeNames) match = match || (exeName && NameIs(name, exeName));
+    if (match) visit(std::move(process), name);
+  });
+}
+
+}  // namespace
+
+std::string EndProgramsQuestion(const std::vector<std::wstring>& running) {
+  std::string text = kEndProgramsQuestion;
+  for (const std::wstring& name : running) text += "\r\n" + win::GbkFromWide(name);
+  return text;
+}
+
+std::vector<std::wstring> RunningProductPrograms(const std::wstring& folder,
+                                                 std::initializer_list<const char*> exeNames) noexcept {
+  std::vector<std::wstring> names;
+  try {
+    ForEachProductProcess(folder, exeNames, [&](win::UniqueHandle, std::wstring_view name) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    });
+  } catch (...) {
+    // Only an allocation can fail here: the list is then not whole.
+  }
+  return names;
+}
+
 bool EndProcessesAndWait(const std::wstring& folder, std::initializer_list<const char*> exeNames,
                          DWORD timeoutMs) noexcept {
   try {
-    std::wstring root = CanonicalPath(folder);
-    while (!root.empty() && root.back() == L'\\') root.pop_back();
-    const bool byFolder = !IsRoot(root);
     std::vector<win::UniqueHandle> ended;
-    ForEachOtherProcess([&](DWORD pid, std::wstring_view name) {
-      win::UniqueHandle process(
-          OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-      if (!process) return;
-      bool match = byFolder && LiesIn(ImagePath(process.get()), root);
-      for (const char* exeName : exeNames) match = match || (exeName && NameIs(name, exeName));
-      if (match && TerminateProcess(process.get(), static_cast<UINT>(-1))) ended.push_back(std::move(process));
+    ForEachProductProcess(folder, exeNames, [&](win::UniqueHandle process, std::wstring_view) {
+      if (TerminateProcess(process.get(), static_cast<UINT>(-1))) ended.push_back(std::move(process));
     });
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (const win::UniqueHandle& process : ended) {

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace setup {
 
@@ -27,5 +28,21 @@ void TerminateProcessesNamed(const char* exeName) noexcept;
 // one of them still runs then. Every other failure is silent.
 bool EndProcessesAndWait(const std::wstring& folder, std::initializer_list<const char*> exeNames,
                          DWORD timeoutMs) noexcept;
+
+// How long the product's processes are given to exit once ended.
+inline constexpr unsigned long kProcessExitTimeoutMs = 15000;
+
+// The file names of the programs EndProcessesAndWait would end now (the
+// same arguments, the same matching), each once, in the system's order:
+// what a question names before they are ended.
+std::vector<std::wstring> RunningProductPrograms(const std::wstring& folder,
+                                                 std::initializer_list<const char*> exeNames) noexcept;
+
+// The question before the product's running programs are ended: this
+// text, then one program per line (EndProgramsQuestion).
+inline constexpr char kEndProgramsQuestion[] = "以下程序正在运行，继续将关闭它们，未保存的内容将丢失：";
+
+// The question's text (GBK) naming `running` (RunningProductPrograms).
+std::string EndProgramsQuestion(const std::vector<std::wstring>& running);
 
 }  // namespace setup

@@ -38,6 +38,12 @@ inline constexpr char kDate[] = "Date";        // InstallDate
 // the uninstaller trusts a record whose bytes have this digest, and no
 // other.
 inline constexpr char kRecordDigest[] = "RecordSha256";
+// What the installations of the product made that was not there before
+// the first of them (REG_MULTI_SZ, uninstall/uninstall_plan.h's
+// CreatedItems): registry keys, each "HKLM\..." or "HKCU\...", and the
+// folders above the install folder. Uninstalling removes each when empty.
+inline constexpr char kCreatedKeys[] = "CreatedKeys";
+inline constexpr char kCreatedFolders[] = "CreatedFolders";
 }  // namespace product_value
 
 // What names the product for the one-at-a-time guard of its installers and

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <vector>
 
 #include "shell/folder_access.h"
 #include "shell/folder_access_win.h"
@@ -20,7 +21,7 @@ using UniqueIdList = std::unique_ptr<ITEMIDLIST, IdListFree>;
 
 // Makes every missing folder along `path`; `access`: the SDDL list each
 // gets, null for the one inherited from the folder above.
-bool MakeChain(std::string_view path, const char* access) {
+bool MakeChain(std::string_view path, const char* access, std::vector<std::string>* made) {
   // The installation asks once per file, mostly for a folder made for the
   // file before: when the whole path is a folder, so is every folder on the
   // way, and one check does for all.
@@ -38,6 +39,7 @@ bool MakeChain(std::string_view path, const char* access) {
     if (win::IsFolder(folder)) continue;
     result = access ? CreateFolderWithAccess(folder, access) : CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
     if (!result) break;
+    if (made) made->push_back(built.ends_with('\\') ? built.substr(0, built.size() - 1) : built);
   }
   return result;
 }
@@ -46,11 +48,11 @@ bool MakeChain(std::string_view path, const char* access) {
 
 bool FolderExists(std::string_view path) { return win::IsFolder(win::WideFromGbk(path)); }
 
-bool CreateFolderChain(std::string_view path) { return MakeChain(path, nullptr); }
+bool CreateFolderChain(std::string_view path) { return MakeChain(path, nullptr, nullptr); }
 
-bool CreateProtectedFolderChain(std::string_view path) {
+bool CreateProtectedFolderChain(std::string_view path, std::vector<std::string>* made) {
   try {
-    return MakeChain(path, kInstallFolderAccess);
+    return MakeChain(path, kInstallFolderAccess, made);
   } catch (const std::exception&) {
     return false;  // the access list cannot be made: no folder is made without it
   }

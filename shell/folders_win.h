@@ -4,6 +4,7 @@
 // functions, whatever the machine's ANSI code page is.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace setup {
 
@@ -17,8 +18,9 @@ namespace setup {
 bool CreateFolderChain(std::string_view path);
 
 // CreateFolderChain, every folder it makes given the install folder's
-// access list (kInstallFolderAccess, shell/folder_access.h) as it is made.
-bool CreateProtectedFolderChain(std::string_view path);
+// access list (kInstallFolderAccess, shell/folder_access.h) as it is made,
+// and appended to `made` when given (without a trailing backslash).
+bool CreateProtectedFolderChain(std::string_view path, std::vector<std::string>* made = nullptr);
 
 // Whether `path` names an existing folder (a file does not count).
 bool FolderExists(std::string_view path);

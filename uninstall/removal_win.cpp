@@ -52,16 +52,21 @@ std::string StepText(const RemovalStep& step) {
 
 class Removal {
  public:
-  Removal(const std::wstring& ownFile, RemovalResult& result) : ownFile_(ownFile), result_(result) {}
+  Removal(const std::wstring& ownFile, bool keepReadOnly, RemovalResult& result)
+      : ownFile_(ownFile), keepReadOnly_(keepReadOnly), result_(result) {}
 
-  void Run(const RemovalStep& step) {
+  // Whether the step removed its item (what was not there is not told).
+  bool Run(const RemovalStep& step) {
+    removed_ = false;
     switch (step.kind) {
       case Kind::kFile:
       case Kind::kFolderIfEmpty: RemoveOnDisk(step); break;
       case Kind::kKeyTree: RemoveKey(step); break;
       case Kind::kVendorKey: RemoveVendorKey(step); break;
       case Kind::kValue: RemoveValue(step); break;
+      case Kind::kKeyIfEmpty: RemoveKeyIfEmpty(step); break;
     }
+    return removed_;
   }
 
   // What `folder` still holds but the own file and items marked for
@@ -145,7 +150,14 @@ class Removal {
   void RemoveFile(const std::string& gbk) {
     const std::wstring path = win::WideFromGbk(gbk);
     if (SamePath(path, ownFile_)) return;  // goes once the uninstaller has ended
-    if (DeleteFileW(path.c_str())) return;
+    if (keepReadOnly_) {
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return result_.stays.push_back(gbk + kNotRemovedNote);
+      }
+    }
+    if (DeleteFileW(path.c_str())) return Done();
     DWORD error = GetLastError();
     if (IsGone(error)) return;
     // A link that cannot go now is not marked: what the restart removes
@@ -159,7 +171,7 @@ class Removal {
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY)) {
       SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-      if (DeleteFileW(path.c_str())) return;
+      if (DeleteFileW(path.c_str())) return Done();
     }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return;  // a folder of that name is not the packed file: it stays, and shows as what stays
@@ -171,7 +183,8 @@ class Removal {
     const std::wstring path = win::WideFromGbk(gbk);
     // A link in the folder's place goes itself (RemoveDirectoryW removes the
     // link, never what it points at).
-    if (RemoveDirectoryW(path.c_str()) || IsGone(GetLastError())) return;
+    if (RemoveDirectoryW(path.c_str())) return Done();
+    if (IsGone(GetLastError())) return;
     if (win::IsLink(path)) return result_.stays.push_back(gbk + kNotRemovedNote);
     // What else it holds stays with it, and is listed at the end; a folder
     // that holds nothing but what waits for the restart (or nothing, but is
@@ -180,19 +193,35 @@ class Removal {
   }
 
   void Failed(const RemovalStep& step) { result_.stays.push_back(StepText(step) + kNotRemovedNote); }
+  void Done() { removed_ = true; }
 
   static HKEY Root(RegistryRoot root) { return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
 
   void RemoveKey(const RemovalStep& step) {
     win::Registry registry(Root(step.root), KEY_READ);
-    if (registry.DeleteTree(step.path) != ERROR_SUCCESS) Failed(step);
+    if (registry.OpenKey(step.path, false) == ERROR_FILE_NOT_FOUND) return;
+    if (registry.DeleteTree(step.path) != ERROR_SUCCESS) return Failed(step);
+    Done();
   }
 
   void RemoveValue(const RemovalStep& step) {
     win::Registry registry(Root(step.root), KEY_SET_VALUE);
     const LSTATUS status = registry.OpenKey(step.path, false);
     if (status == ERROR_FILE_NOT_FOUND) return;
-    if (status != ERROR_SUCCESS || registry.DeleteValue(step.valueName) != ERROR_SUCCESS) Failed(step);
+    if (status != ERROR_SUCCESS || registry.DeleteValue(step.valueName) != ERROR_SUCCESS) return Failed(step);
+    Done();
+  }
+
+  // A key something else still uses (a value, a subkey) stays, unlisted.
+  void RemoveKeyIfEmpty(const RemovalStep& step) {
+    win::Registry registry(Root(step.root), KEY_READ);
+    const LSTATUS status = registry.OpenKey(step.path, false);
+    if (status == ERROR_FILE_NOT_FOUND) return;
+    if (status != ERROR_SUCCESS) return Failed(step);
+    const win::Registry::Contents contents = registry.ReadContents();
+    if (contents.subkeys != 0 || !contents.valueNames.empty()) return;
+    if (registry.DeleteTree(step.path) != ERROR_SUCCESS) return Failed(step);
+    Done();
   }
 
   void RemoveVendorKey(const RemovalStep& step) {
@@ -209,32 +238,37 @@ class Removal {
     };
     // Something else in it is another product's of the vendor: it stays.
     if (contents.subkeys != 0 || !std::all_of(contents.valueNames.begin(), contents.valueNames.end(), ours)) return;
-    if (registry.DeleteTree(step.path) != ERROR_SUCCESS) Failed(step);
+    if (registry.DeleteTree(step.path) != ERROR_SUCCESS) return Failed(step);
+    Done();
   }
 
   const std::wstring& ownFile_;
+  const bool keepReadOnly_;
   RemovalResult& result_;
   std::vector<std::wstring> pending_;
+  bool removed_ = false;
 };
 
 }  // namespace
 
 RemovalResult CarryOut(const UninstallPlan& plan, const std::wstring& ownFile, RemovalView& view) {
   RemovalResult result;
+  result.foldersAbove = plan.foldersAbove;
   for (const std::string& path : plan.outside) result.stays.push_back(path + kOutsideNote);
-  Removal removal(ownFile, result);
+  Removal removal(ownFile, plan.keepReadOnlyFiles, result);
   const size_t count = plan.steps.size();
   for (size_t i = 0; i < count; ++i) {
     const RemovalStep& step = plan.steps[i];
     view.ShowItem(ShortenPath(StepText(step), 40));
     try {
-      removal.Run(step);
+      if (removal.Run(step)) view.Removed(StepText(step));
     } catch (const std::exception&) {
       result.stays.push_back(StepText(step) + kNotRemovedNote);
     }
     view.SetProgress(static_cast<int>((i + 1) * 100 / count));
   }
   view.SetProgress(100);
+  if (plan.installFolder.empty()) return result;
 
   const std::wstring folder = win::WideFromGbk(plan.installFolder);
   try {

@@ -1,5 +1,5 @@
 #pragma once
-// Carrying out an uninstall plan on this machine: files, folders, shortcuts
+// Carrying out an uninstall plan, or the cleanup before an upgrade, on this machine: files, folders, shortcuts
 // and registry entries, each removed or, when that cannot be done now,
 // removed at the next restart, and what stays named for the finished page.
 #include <string>
@@ -16,6 +16,8 @@ class RemovalView {
   virtual ~RemovalView() = default;
   virtual void ShowItem(const std::string& text) = 0;  // the item being removed (GBK)
   virtual void SetProgress(int position) = 0;          // 0 to 100
+  // A step done: the item (GBK, as the list names items) is gone now.
+  virtual void Removed(const std::string& /*text*/) {}
 };
 
 // A view that shows nothing (the silent run).
@@ -41,6 +43,9 @@ struct RemovalResult {
   // removed at the next restart: once `ownFile` is gone, the folder may go
   // at the next restart too.
   bool folderGoesAtRestart = false;
+  // The plan's foldersAbove: what the self-removal removes after the
+  // install folder.
+  std::vector<std::string> foldersAbove;
 };
 
 // Carries out the plan's steps in order, each failure caught and listed.
@@ -51,7 +56,8 @@ struct RemovalResult {
 // An item that is a link itself goes as the link, never what it points at.
 // An install folder or group folder that is a link is listed as not
 // removed, never looked into.
-//  - a file is deleted (a read-only one too); one that cannot be deleted now
+//  - a file is deleted (a read-only one too, unless the plan keeps them:
+//    then it is listed as not removed); one that cannot be deleted now
 //    (in use) is marked for removal at the next restart (MoveFileExW,
 //    MOVEFILE_DELAY_UNTIL_REBOOT) and listed so. `ownFile`, the running
 //    uninstaller, is left for the self-removal;
@@ -59,8 +65,10 @@ struct RemovalResult {
 //    for restart (or nothing, but cannot be removed now) is marked too;
 //  - keys and values that are not there count as removed; the vendor key
 //    goes only when it holds no subkey and no value but "Site" and "Author"
-//    (another product of the vendor keeps it, unlisted).
-// The progress moves after each step and ends at 100.
+//    (another product of the vendor keeps it, unlisted); a key of
+//    kKeyIfEmpty only when it holds nothing (else it stays, unlisted).
+// The progress moves after each step and ends at 100. A plan that names no
+// install folder (the cleanup before an upgrade) has no folder looked into.
 RemovalResult CarryOut(const UninstallPlan& plan, const std::wstring& ownFile, RemovalView& view);
 
 }  // namespace setup

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <memory>
+#include <span>
 
 #include "shell/folder_access.h"
 #include "shell/folder_access_win.h"
@@ -105,7 +106,7 @@ win::UniqueFile HeldCopy(const std::wstring& ownFile, const std::wstring& copy) 
       CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-bool StartCopy(const std::wstring& ownFile, bool folderMayGoAtRestart) {
+bool StartCopy(const std::wstring& ownFile, bool folderMayGoAtRestart, const std::vector<std::string>& foldersAbove) {
   CopyPlace place = MakeCopyPlace();
   const std::wstring& folder = place.folder;
   if (folder.empty()) return false;
@@ -115,9 +116,10 @@ bool StartCopy(const std::wstring& ownFile, bool folderMayGoAtRestart) {
     HANDLE self = nullptr;
     if (DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
       const win::UniqueHandle handle(self);  // ours closes; the copy keeps its own
-      const std::wstring commandLine = Quote(copy) + L" " + kRemoveAfterSwitch + L" " +
+      std::wstring commandLine = Quote(copy) + L" " + kRemoveAfterSwitch + L" " +
                                        win::WideNumber(reinterpret_cast<ULONG_PTR>(self)) + L" " + Quote(ownFile) +
                                        (folderMayGoAtRestart ? L" 1" : L" 0");
+      for (const std::string& above : foldersAbove) commandLine += L" " + Quote(win::WideFromGbk(above));
       started = StartWithHandle(copy, commandLine, folder, self);
     }
   }
@@ -146,8 +148,9 @@ bool DeleteEndedProgram(const std::wstring& file) {
 
 }  // namespace
 
-bool StartSelfRemoval(const std::wstring& ownFile, bool folderMayGoAtRestart, std::vector<std::string>& stays) {
-  if (StartCopy(ownFile, folderMayGoAtRestart)) return true;
+bool StartSelfRemoval(const std::wstring& ownFile, bool folderMayGoAtRestart, std::vector<std::string>& stays,
+                      const std::vector<std::string>& foldersAbove) {
+  if (StartCopy(ownFile, folderMayGoAtRestart, foldersAbove)) return true;
   const auto mark = [&](const std::wstring& path) {
     stays.push_back(win::GbkFromWide(path) + (win::MarkForRestart(path) ? kAtRestartNote : kNotRemovedNote));
   };
@@ -156,8 +159,21 @@ bool StartSelfRemoval(const std::wstring& ownFile, bool folderMayGoAtRestart, st
   return false;
 }
 
+// Removes each of `above` that holds the install folder `folder` (gone
+// now), when empty, in the order given (deepest first). Another path is
+// not one of the folders the installation made on its way: left alone.
+void RemoveFoldersAbove(const std::wstring& folder, std::span<const std::wstring> above) {
+  for (const std::wstring& parent : above) {
+    const bool holds = folder.size() > parent.size() + 1 && folder[parent.size()] == L'\\' &&
+                       CompareStringOrdinal(folder.c_str(), static_cast<int>(parent.size()), parent.c_str(),
+                                            static_cast<int>(parent.size()), TRUE) == CSTR_EQUAL;
+    // A link in its place goes itself, never what it points at.
+    if (holds) RemoveDirectoryW(parent.c_str());
+  }
+}
+
 int FinishSelfRemoval(const std::vector<std::wstring>& args) {
-  if (args.size() != 3) return 2;
+  if (args.size() < 3) return 2;
   wchar_t* end = nullptr;
   const auto value = std::wcstoull(args[0].c_str(), &end, 10);
   if (!end || *end != L'\0') return 2;
@@ -176,7 +192,11 @@ int FinishSelfRemoval(const std::vector<std::wstring>& args) {
     if (!way.sound()) return 0;
     if (!DeleteEndedProgram(original)) restartNeeded = win::MarkForRestart(original);
   }
-  if (!RemoveDirectoryW(folder.c_str()) && (folderMayGoAtRestart || restartNeeded)) win::MarkForRestart(folder);
+  if (RemoveDirectoryW(folder.c_str())) {
+    RemoveFoldersAbove(folder, std::span(args).subspan(3));
+  } else if (folderMayGoAtRestart || restartNeeded) {
+    win::MarkForRestart(folder);
+  }
 
   // The copy itself, and its folder after it.
   try {

@@ -16,8 +16,10 @@
 //     run's exit status.
 //  2. The copy waits until that process has ended, deletes its file (or
 //     marks it for removal at the next restart), removes the install folder
-//     when empty (or marks it, when told it may go), marks its own file and
-//     folder for removal at the next restart, and ends. An install folder
+//     when empty (or marks it, when told it may go) and then each folder
+//     above it that the installations made, when empty, deepest first;
+//     marks its own file and folder for removal at the next restart, and
+//     ends. An install folder
 //     that is a link, or holds one on the way to the file, is left alone.
 #include <windows.h>
 
@@ -33,8 +35,11 @@ inline constexpr wchar_t kRemoveAfterSwitch[] = L"/RemoveAfter";
 // false when the copy cannot be made or started: `ownFile` (and, when
 // `folderMayGoAtRestart`, its folder) are then marked for removal at the
 // next restart instead; `stays` (GBK lines for the finished page) names them
-// so, or as not removed when even that fails.
-bool StartSelfRemoval(const std::wstring& ownFile, bool folderMayGoAtRestart, std::vector<std::string>& stays);
+// so, or as not removed when even that fails. `foldersAbove` (GBK, deepest
+// first): the folders above the install folder that the installations
+// made (UninstallPlan::foldersAbove), for the copy.
+bool StartSelfRemoval(const std::wstring& ownFile, bool folderMayGoAtRestart, std::vector<std::string>& stays,
+                      const std::vector<std::string>& foldersAbove = {});
 
 // Step 2, in the copy: `args` are the arguments after kRemoveAfterSwitch.
 // Returns the copy's exit status: 0, or 2 when the arguments are not the

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include "assets/resource_ids.h"
+#include "install/process_kill.h"
 #include "shell/path_text.h"
 #include "ui/image_loading.h"
 #include "uninstall/form_ids.h"
+#include "win/text.h"
 
 namespace {
 
@@ -107,6 +109,14 @@ void TUninstallForm::CreateControls() {
 
 void TUninstallForm::UninstallBtClick() {
   if (working_ || PageCtl.ActivePage() != kConfirm) return;
+  // The product's running programs are ended before anything is removed:
+  // the user says so first, or nothing is done (status "cancelled").
+  const std::vector<std::wstring> running = setup::RunningProductPrograms(
+      win::WideFromGbk(product_.installFolder), {setup::kProductProcessName, setup::kUpdaterProcessName});
+  if (!running.empty() && Ask(setup::EndProgramsQuestion(running), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    app_.Terminate();
+    return;
+  }
   working_ = true;
   UninstallBt.Hide();
   CancelBt.Enable(false);

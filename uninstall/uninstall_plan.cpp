@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "package/product_record.h"
 #include "package/record_check.h"
+#include "shell/path_text.h"
 
 namespace setup {
 namespace {
@@ -27,6 +28,33 @@ bool KeyAtOrBelow(std::string_view key, std::string_view base) {
   return k == b || (k.size() > b.size() && k.compare(0, b.size(), b) == 0 && k[b.size()] == '\\');
 }
 
+// Levels of a path: its backslashes (every byte counts, as the folder chain
+// splits at each).
+size_t Depth(std::string_view path) { return static_cast<size_t>(std::count(path.begin(), path.end(), '\\')); }
+
+bool IsCreatedKeyOf(const KeyName& key, const Installation& in) {
+  return key.root == RegistryRoot::kLocalMachine &&
+         (KeyAtOrBelow(key.path, in.productKey.path) || KeyAtOrBelow(key.path, in.uninstallEntry.path));
+}
+
+// Each key of `created` that `keep` tells to remove, deepest first, when empty.
+template <typename Keep>
+void PlanCreatedKeys(const CreatedItems& created, Keep&& keep, std::vector<RemovalStep>& steps) {
+  std::vector<KeyName> keys;
+  for (const KeyName& key : created.keys) {
+    if (!keep(key)) keys.push_back(key);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return Depth(KeyForComparison(a.path)) > Depth(KeyForComparison(b.path));
+  });
+  for (const KeyName& key : keys) steps.push_back({Kind::kKeyIfEmpty, key.path, key.root});
+}
+
+std::vector<std::string> DeepestFirst(std::vector<std::string> folders) {
+  std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return Depth(a) > Depth(b); });
+  return folders;
+}
+
 RemovalStep File(std::string path, const std::string& within) {
   return {Kind::kFile, std::move(path), RegistryRoot::kLocalMachine, {}, within};
 }
@@ -34,18 +62,40 @@ RemovalStep Folder(std::string path, const std::string& within) {
   return {Kind::kFolderIfEmpty, std::move(path), RegistryRoot::kLocalMachine, {}, within};
 }
 
-void PlanShortcuts(const Installation& in, const InstalledFolders& folders, UninstallPlan& plan) {
+// The shortcut files of an installation, in the description's order, each
+// one's desktop file before its group file, and the group folder (empty when
+// no group is looked for). A caption or group name that is not one plain
+// file name (IsPlainName) is left alone.
+struct ShortcutFiles {
+  std::vector<RemovalStep> files;
+  std::string group;
+};
+
+ShortcutFiles ShortcutFilesOf(const Installation& in, const InstalledFolders& folders) {
+  ShortcutFiles out;
   const bool desktop = !folders.desktop.empty();
   const bool group = !folders.programs.empty() && IsPlainName(in.group);
   const std::string groupFolder = folders.programs + "\\" + in.group;
   for (const Shortcut& s : in.shortcuts) {
     if (!IsPlainName(s.caption)) continue;
-    if (desktop && s.onDesktop) plan.steps.push_back(File(ShortcutFile(folders.desktop, s.caption), folders.desktop));
-    if (group && s.inGroup) plan.steps.push_back(File(ShortcutFile(groupFolder, s.caption), folders.programs));
+    if (desktop && s.onDesktop) out.files.push_back(File(ShortcutFile(folders.desktop, s.caption), folders.desktop));
+    if (group && s.inGroup) out.files.push_back(File(ShortcutFile(groupFolder, s.caption), folders.programs));
   }
-  if (!group) return;
-  plan.steps.push_back(Folder(groupFolder, folders.programs));
-  plan.groupFolder = groupFolder;
+  if (group) out.group = groupFolder;
+  return out;
+}
+
+void PlanShortcuts(const Installation& in, const InstalledFolders& folders, UninstallPlan& plan) {
+  ShortcutFiles shortcuts = ShortcutFilesOf(in, folders);
+  plan.steps.insert(plan.steps.end(), shortcuts.files.begin(), shortcuts.files.end());
+  if (shortcuts.group.empty()) return;
+  plan.steps.push_back(Folder(shortcuts.group, folders.programs));
+  plan.groupFolder = shortcuts.group;
+}
+
+std::vector<MadeFolder> DeepestFirst(std::vector<MadeFolder> folders) {
+  std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
+  return folders;
 }
 
 void PlanFiles(const Installation& in, UninstallPlan& plan) {
@@ -54,9 +104,7 @@ void PlanFiles(const Installation& in, UninstallPlan& plan) {
     if (file.fate == FileFate::kOutside) plan.outside.push_back(file.target);
   }
   plan.steps.push_back(File(in.recordFile, in.folder));
-  std::vector<MadeFolder> folders = in.folders;
-  std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
-  for (const MadeFolder& f : folders) plan.steps.push_back(Folder(f.path, in.folder));
+  for (const MadeFolder& f : DeepestFirst(in.folders)) plan.steps.push_back(Folder(f.path, in.folder));
 }
 
 void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
@@ -81,6 +129,95 @@ void PlanRegistry(const Installation& in, std::vector<RemovalStep>& steps) {
   steps.push_back({Kind::kVendorKey, in.vendorKey.path});
 }
 
+// ---- the cleanup before an upgrade -------------------------------------------
+
+// Paths compare as the file system compares them: Latin letters in any
+// case. A trailing backslash is not cut (in GBK it may be a character's
+// second byte): a folder typed with one counts as another, and the earlier
+// installation then goes whole, which leaves the machine the same.
+bool SameFolder(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
+
+// A value as the registry tells one from another: root, key, name.
+using ValueId = std::tuple<RegistryRoot, std::string, std::string>;
+ValueId IdOf(const RegistryKey& key, const RegistryValue& value) {
+  return {key.root, KeyForComparison(key.path), AsciiLower(value.name)};
+}
+
+std::set<ValueId> ValuesWritten(const Installation& in) {
+  std::set<ValueId> ids;
+  for (const RegistryKey* key : {&in.vendorKey, &in.productKey, &in.uninstallEntry}) {
+    for (const RegistryValue& value : key->values) ids.insert(IdOf(*key, value));
+  }
+  for (const RegistryKey& key : in.extraValues) {
+    for (const RegistryValue& value : key.values) ids.insert(IdOf(key, value));
+  }
+  return ids;
+}
+
+void CleanShortcuts(const Installation& was, const Installation& now, const InstalledFolders& folders,
+                    UninstallPlan& plan) {
+  const ShortcutFiles before = ShortcutFilesOf(was, folders), after = ShortcutFilesOf(now, folders);
+  std::set<std::string> kept;
+  for (const RemovalStep& s : after.files) kept.insert(AsciiLower(s.path));
+  for (const RemovalStep& s : before.files) {
+    if (!kept.count(AsciiLower(s.path))) plan.steps.push_back(s);
+  }
+  if (!before.group.empty() && !SameFolder(before.group, after.group)) {
+    plan.steps.push_back(Folder(before.group, folders.programs));
+  }
+}
+
+void CleanFiles(const Installation& was, const Installation& now, UninstallPlan& plan) {
+  std::set<std::string> kept;
+  for (const PackedFile& file : now.files) {
+    if (file.fate == FileFate::kWritten) kept.insert(AsciiLower(file.target));
+  }
+  for (const PackedFile& file : was.files) {
+    if (file.fate == FileFate::kWritten && !kept.count(AsciiLower(file.target))) {
+      plan.steps.push_back(File(file.target, was.folder));
+    }
+  }
+  std::set<std::string> made;
+  for (const MadeFolder& f : now.folders) made.insert(AsciiLower(f.path));
+  for (const MadeFolder& f : DeepestFirst(was.folders)) {
+    if (!made.count(AsciiLower(f.path))) plan.steps.push_back(Folder(f.path, was.folder));
+  }
+}
+
+void CleanRegistry(const Installation& was, const Installation& now, std::vector<RemovalStep>& steps) {
+  // A key of its own that `next` names no more goes whole, with what lies below it.
+  std::vector<std::string> gone;
+  for (const RegistryKey* key : {&was.uninstallEntry, &was.productKey}) {
+    if (KeyForComparison(key->path) == KeyForComparison(now.uninstallEntry.path) ||
+        KeyForComparison(key->path) == KeyForComparison(now.productKey.path)) {
+      continue;
+    }
+    steps.push_back({Kind::kKeyTree, key->path});
+    gone.push_back(key->path);
+  }
+  const auto inGone = [&](const RegistryKey& key) {
+    return key.root == RegistryRoot::kLocalMachine &&
+           std::any_of(gone.begin(), gone.end(), [&](const std::string& g) { return KeyAtOrBelow(key.path, g); });
+  };
+  // Each value once. The vendor key's values are shared by the vendor's
+  // products: that key goes only whole, below.
+  const std::set<ValueId> written = ValuesWritten(now);
+  std::set<ValueId> planned;
+  const auto drop = [&](const RegistryKey& key) {
+    if (inGone(key)) return;
+    for (const RegistryValue& value : key.values) {
+      const ValueId id = IdOf(key, value);
+      if (!written.count(id) && planned.insert(id).second) steps.push_back({Kind::kValue, key.path, key.root, value.name});
+    }
+  };
+  drop(was.uninstallEntry);
+  drop(was.productKey);
+  for (const RegistryKey& key : was.extraValues) drop(key);
+  if (KeyForComparison(was.vendorKey.path) != KeyForComparison(now.vendorKey.path)) {
+    steps.push_back({Kind::kVendorKey, was.vendorKey.path});
+  }
+}
+
 }  // namespace
 
 RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, ProductRecord& record) {
@@ -97,13 +234,115 @@ RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, ProductRecord
   return RecordReading::kSound;
 }
 
-UninstallPlan PlanUninstall(const ProductRecord& record, const InstalledFolders& folders) {
+std::string CreatedKeyText(const KeyName& key) {
+  std::string_view path = key.path;
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  return (key.root == RegistryRoot::kCurrentUser ? "HKCU\\" : "HKLM\\") + std::string(path);
+}
+
+std::optional<KeyName> ParseCreatedKey(std::string_view text) {
+  KeyName key;
+  if (text.starts_with("HKCU\\")) {
+    key.root = RegistryRoot::kCurrentUser;
+  } else if (!text.starts_with("HKLM\\")) {
+    return std::nullopt;
+  }
+  text.remove_prefix(5);
+  while (!text.empty() && text.front() == '\\') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  key.path = "\\" + std::string(text);
+  return key;
+}
+
+std::vector<KeyName> KeysWritten(const Installation& in) {
+  std::vector<KeyName> keys;
+  std::set<std::pair<RegistryRoot, std::string>> seen;
+  const auto add = [&](RegistryRoot root, std::string_view path) {
+    while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+    // Every key from the root down, split by GBK characters: the second
+    // byte of a double-byte character is no separator.
+    for (size_t i = 0; i <= path.size(); ++i) {
+      if (i < path.size() && path[i] != '\\') {
+        if (static_cast<uint8_t>(path[i]) >= 0x81) ++i;
+        continue;
+      }
+      const KeyName key{root, "\\" + std::string(path.substr(0, std::min(i, path.size())))};
+      if (key.path.size() > 1 && !IsCreatedKeyOf(key, in) && seen.emplace(root, KeyForComparison(key.path)).second) {
+        keys.push_back(key);
+      }
+    }
+  };
+  add(in.vendorKey.root, in.vendorKey.path);
+  for (const RegistryKey& key : in.extraValues) add(key.root, key.path);
+  return keys;
+}
+
+CreatedItems MergeCreated(const CreatedItems& earlier, const CreatedItems& now) {
+  CreatedItems merged = earlier;
+  for (const KeyName& key : now.keys) {
+    const bool known = std::any_of(merged.keys.begin(), merged.keys.end(), [&](const KeyName& k) {
+      return k.root == key.root && KeyForComparison(k.path) == KeyForComparison(key.path);
+    });
+    if (!known) merged.keys.push_back(key);
+  }
+  for (const std::string& folder : now.folders) {
+    const bool known = std::any_of(merged.folders.begin(), merged.folders.end(),
+                                   [&](const std::string& f) { return SameFolder(f, folder); });
+    if (!known) merged.folders.push_back(folder);
+  }
+  return merged;
+}
+
+UninstallPlan PlanUninstall(const ProductRecord& record, const InstalledFolders& folders,
+                            const CreatedItems& created) {
   const Installation in = DescribeInstallation(record, folders.installFolder);
   UninstallPlan plan;
   plan.installFolder = folders.installFolder;
   PlanShortcuts(in, folders, plan);
   PlanFiles(in, plan);
   PlanRegistry(in, plan.steps);
+  PlanCreatedKeys(created, [](const KeyName&) { return false; }, plan.steps);
+  plan.foldersAbove = DeepestFirst(created.folders);
+  return plan;
+}
+
+UninstallPlan PlanUpgradeCleanup(const ProductRecord& earlier, const InstalledFolders& earlierFolders,
+                                 const CreatedItems& created, const ProductRecord& next,
+                                 const std::string& nextFolder) {
+  const Installation now = DescribeInstallation(next, nextFolder);
+  const bool sameFolder = SameFolder(earlierFolders.installFolder, nextFolder);
+  UninstallPlan plan;
+  if (!sameFolder) {
+    plan = PlanUninstall(earlier, earlierFolders);
+    const std::string& folder = earlierFolders.installFolder;
+    plan.steps.push_back(Folder(folder, FolderOfPath(folder)));
+  } else {
+    // Both described in the earlier folder's spelling, so that paths
+    // compare byte for byte but for the letters' case.
+    const Installation was = DescribeInstallation(earlier, earlierFolders.installFolder);
+    const Installation again = DescribeInstallation(next, earlierFolders.installFolder);
+    CleanShortcuts(was, again, earlierFolders, plan);
+    CleanFiles(was, again, plan);
+    CleanRegistry(was, again, plan.steps);
+  }
+  // What of the created folders the new folder does not lie in, and of the
+  // created keys the new installation does not open.
+  const std::string lowerNext = AsciiLower(nextFolder);
+  for (const std::string& folder : DeepestFirst(created.folders)) {
+    const std::string lower = AsciiLower(folder);
+    const bool holdsNext = lowerNext.starts_with(lower) && (lowerNext.size() == lower.size() || lowerNext[lower.size()] == '\\');
+    if (!holdsNext) plan.steps.push_back(Folder(folder, FolderOfPath(folder)));
+  }
+  const std::vector<KeyName> opened = KeysWritten(now);
+  PlanCreatedKeys(
+      created,
+      [&](const KeyName& key) {
+        return std::any_of(opened.begin(), opened.end(), [&](const KeyName& k) {
+          return k.root == key.root && KeyForComparison(k.path) == KeyForComparison(key.path);
+        });
+      },
+      plan.steps);
+  plan.keepReadOnlyFiles = true;
   return plan;
 }
 

@@ -8,6 +8,7 @@
 // Paths and key paths are GBK, as in the record. A key path begins with a
 // backslash and is taken from its root (win::Registry).
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct RemovalStep {
     kKeyTree,        // a key with its values and everything below it
     kVendorKey,      // the vendor key: whole, only when it holds nothing but "Site" and "Author"
     kValue,          // one value of a key
+    kKeyIfEmpty,     // a key, only when it holds no value and no subkey
   };
   Kind kind = Kind::kFile;
   std::string path;  // a full path, or a key path
@@ -60,6 +62,41 @@ struct InstalledFolders {
   std::string programs;       // empty when unknown: no group is looked for
 };
 
+// A registry key by its root and path.
+struct KeyName {
+  RegistryRoot root = RegistryRoot::kLocalMachine;
+  std::string path;
+  bool operator==(const KeyName&) const = default;
+};
+
+// What the installations of a product made that was not there before the
+// first of them, kept under the product key (product_value::kCreatedKeys,
+// kCreatedFolders) and merged across upgrades: keys from the root down to
+// the vendor key and to each extra value's key (KeysWritten), and the
+// folders above the install folder that the folder check made.
+struct CreatedItems {
+  std::vector<KeyName> keys;
+  std::vector<std::string> folders;  // full paths, without a trailing backslash
+  bool operator==(const CreatedItems&) const = default;
+};
+
+// A key as the product key's list holds it: "HKLM\" or "HKCU\", then its
+// path without a leading backslash. And back: nothing for a text of
+// another form or an empty path.
+std::string CreatedKeyText(const KeyName& key);
+std::optional<KeyName> ParseCreatedKey(std::string_view text);
+
+// The keys an installation of `in` opens, creating what is missing, that
+// are not its own trees: every key from the root down to the vendor key and
+// to each extra value's key (split by GBK characters), each once, outermost
+// first; none at or below the product key or the uninstall entry, which go
+// whole. The engine records those that were not there.
+std::vector<KeyName> KeysWritten(const Installation& in);
+
+// `earlier`, then what of `now` it lacks (keys and folders compared with
+// Latin letters in any case).
+CreatedItems MergeCreated(const CreatedItems& earlier, const CreatedItems& now);
+
 struct UninstallPlan {
   std::vector<RemovalStep> steps;
   // The product's folders, for a look at what stays in them: the install
@@ -69,6 +106,15 @@ struct UninstallPlan {
   // Files the record lists that do not lie in the install folder (a path
   // that climbs out of it): never touched, only named.
   std::vector<std::string> outside;
+  // The folders above the install folder that the installations made,
+  // deepest first: each goes, when empty, once the install folder has
+  // gone (the uninstaller's self-removal).
+  std::vector<std::string> foldersAbove;
+  // A file marked read-only is left, and listed as staying: at an upgrade,
+  // where one that lies where the record lists a file is most likely the
+  // user's own that the installation could not write over. The uninstaller
+  // removes read-only files of the product.
+  bool keepReadOnlyFiles = false;
 };
 
 // The steps, in order, from DescribeInstallation(record, install folder),
@@ -82,8 +128,37 @@ struct UninstallPlan {
 //     every folder the files made, deepest first, when empty;
 //  3. the uninstall entry and the product key, each with everything below
 //     it; each extra value the installation wrote in its key and root (the
-//     keys stay: those below the product key went with it); last the
-//     vendor key, once nothing of this product is left in it.
-UninstallPlan PlanUninstall(const ProductRecord& record, const InstalledFolders& folders);
+//     keys stay: those below the product key went with it); the vendor
+//     key, once nothing of this product is left in it;
+//  4. each key of `created`, deepest first, when empty. Its folders go to
+//     `foldersAbove`, deepest first.
+UninstallPlan PlanUninstall(const ProductRecord& record, const InstalledFolders& folders,
+                            const CreatedItems& created = {});
+
+// What installing `next` into `nextFolder` removes first of the earlier
+// installation of `earlier` (the record it left, read and bound), so that
+// afterwards the machine holds exactly what `next` makes. The same steps,
+// `within` folders and refusals as PlanUninstall: nothing but what the
+// earlier record lists is touched, so a user's own files stay.
+//  - Another folder (Latin letters in any case; a trailing backslash makes
+//    another): the earlier installation whole, PlanUninstall(earlier).
+//  - The same folder: in PlanUninstall's order, what `earlier` made and
+//    `next` will not make again: shortcut files (and the group folder when
+//    the group is renamed), files, folders that `next` makes no more (when
+//    empty), the uninstall entry or product key when `next` names another,
+//    each value (in the uninstall entry, the product key, an extra value's
+//    key) that `next` writes no more, and the vendor key when `next` names
+//    another. Files both write are left to be written again; "G_ls.cx" too.
+// The plan names no folder to look into (installFolder, groupFolder empty)
+// in the same folder: what stays there is the new installation's. It keeps
+// read-only files (keepReadOnlyFiles).
+// Then, of `created` (the earlier installations'), what `next` uses no
+// more, when empty: another folder's earlier install folder itself, then
+// each folder above it that `nextFolder` does not lie in, deepest first
+// (each reached through the folder it lies in), and each key that is none
+// of `next`'s KeysWritten, deepest first.
+UninstallPlan PlanUpgradeCleanup(const ProductRecord& earlier, const InstalledFolders& earlierFolders,
+                                 const CreatedItems& created, const ProductRecord& next,
+                                 const std::string& nextFolder);
 
 }  // namespace setup

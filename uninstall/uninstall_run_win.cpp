@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/strings.h"
+#include "install/earlier_installation_win.h"
 #include "install/process_kill.h"
 #include "package/installation.h"
 #include "package/product_keys.h"
@@ -15,19 +16,6 @@
 #include "win/text.h"
 
 namespace setup {
-namespace {
-
-// A shell folder as the installation found it; unknown when it cannot be read.
-std::string ShellFolderOrNothing(std::string (*read)()) {
-  try {
-    return read();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-}  // namespace
-
 ProductLookup FindInstalledProduct(const std::wstring& ownFile) {
   const std::wstring folder = ownFile.substr(0, ownFile.find_last_of(L'\\'));
   const std::wstring recordFile = folder + L"\\" + win::WideFromUtf8(kInstalledRecordName);
@@ -53,28 +41,20 @@ ProductLookup FindInstalledProduct(const std::wstring& ownFile) {
 }
 
 bool RecordIsBound(const InstalledProduct& product) {
-  try {
-    win::Registry registry(HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE);
-    if (registry.OpenKey(ProductKeyPath(product.record.config), false) != ERROR_SUCCESS) return false;
-    const std::string stored = registry.ReadString(product_value::kRecordDigest);
-    return !stored.empty() && AsciiLower(stored) == product.recordDigest;
-  } catch (const std::exception&) {
-    return false;  // a value of another type binds nothing
-  }
+  return RecordDigestIsBound(ProductKeyPath(product.record.config), product.recordDigest);
 }
 
 RemovalResult RemoveProduct(const InstalledProduct& product, RemovalView& view) {
   EndProcessesAndWait(win::WideFromGbk(product.installFolder), {kProductProcessName, kUpdaterProcessName},
                       kProcessExitTimeoutMs);
-  const UninstallPlan plan = PlanUninstall(
-      product.record,
-      {product.installFolder, ShellFolderOrNothing(GetDesktopFolder), ShellFolderOrNothing(GetProgramsFolder)});
+  const UninstallPlan plan = PlanUninstall(product.record, ShellFoldersWith(product.installFolder),
+                                           ReadCreatedItems(ProductKeyPath(product.record.config)));
   return CarryOut(plan, product.ownFile, view);
 }
 
 RemovalResult UninstallProduct(const InstalledProduct& product, RemovalView& view) {
   RemovalResult result = RemoveProduct(product, view);
-  StartSelfRemoval(product.ownFile, result.folderGoesAtRestart, result.stays);
+  StartSelfRemoval(product.ownFile, result.folderGoesAtRestart, result.stays, result.foldersAbove);
   return result;
 }
 

@@ -48,13 +48,12 @@ ProductLookup FindInstalledProduct(const std::wstring& ownFile);
 // is missing or differs is damaged, and nothing of it is acted on.
 bool RecordIsBound(const InstalledProduct& product);
 
-// How long the product's processes are given to exit once ended.
-inline constexpr unsigned long kProcessExitTimeoutMs = 15000;
-
 // The removal: ends the product's processes (every one whose program lies
 // in the install folder, and the two programs the wizard ends) and waits
 // for them, then removes what the record and the shell folders say the
-// installation made (removal_win.h); the uninstaller's own file stays.
+// installation made, and the keys the product key lists as made by the
+// installations, when empty (removal_win.h); the uninstaller's own file
+// stays.
 RemovalResult RemoveProduct(const InstalledProduct& product, RemovalView& view);
 
 // RemoveProduct, then the self-removal (self_removal_win.h).

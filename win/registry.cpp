@@ -1,5 +1,6 @@
 #include "win/registry.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/error.h"
@@ -56,28 +57,49 @@ bool Registry::ReadBool(std::string_view name) const {
   return value != 0;
 }
 
-std::string Registry::ReadString(std::string_view name) const {
-  if (!key_) return {};
+// The data of value `name` of the open key as text (UTF-16), and its type;
+// nothing when the value (or the open key) is missing. `types` are the ones
+// accepted; another throws setup::Error.
+std::optional<std::wstring> Registry::QueryText(std::string_view name, std::initializer_list<DWORD> types) const {
+  if (!key_) return std::nullopt;
   const std::wstring wname = WideFromGbk(name);
   std::vector<BYTE> data(256);
   DWORD type = 0;
   for (;;) {
     DWORD size = static_cast<DWORD>(data.size());
     const LSTATUS status = RegQueryValueExW(key_.get(), wname.c_str(), nullptr, &type, data.data(), &size);
-    if (status == ERROR_FILE_NOT_FOUND) return {};
+    if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
     if (status == ERROR_MORE_DATA) {
       data.resize(size + sizeof(wchar_t));
       continue;
     }
     if (status != ERROR_SUCCESS) ThrowSystemError("Cannot read registry value " + Quoted(name), status);
-    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+    if (std::find(types.begin(), types.end(), type) == types.end()) {
       throw setup::Error("Invalid data type for registry value " + Quoted(name));
     }
-    // The stored text may lack its terminator; stop at the first NUL.
-    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
-    if (const size_t nul = text.find(L'\0'); nul != std::wstring::npos) text.resize(nul);
-    return GbkFromWide(text);
+    return std::wstring(reinterpret_cast<const wchar_t*>(data.data()), std::min<size_t>(size, data.size()) / sizeof(wchar_t));
   }
+}
+
+std::string Registry::ReadString(std::string_view name) const {
+  std::wstring text = QueryText(name, {REG_SZ, REG_EXPAND_SZ}).value_or(L"");
+  // The stored text may lack its terminator; stop at the first NUL.
+  if (const size_t nul = text.find(L'\0'); nul != std::wstring::npos) text.resize(nul);
+  return GbkFromWide(text);
+}
+
+std::vector<std::string> Registry::ReadStrings(std::string_view name) const {
+  const std::wstring data = QueryText(name, {REG_MULTI_SZ}).value_or(L"");
+  std::vector<std::string> strings;
+  // Each string ends with a NUL, the list with an empty one; the last may
+  // lack its terminator.
+  for (size_t from = 0; from < data.size();) {
+    const size_t nul = std::min(data.find(L'\0', from), data.size());
+    if (nul == from) break;
+    strings.push_back(GbkFromWide(std::wstring_view(data).substr(from, nul - from)));
+    from = nul + 1;
+  }
+  return strings;
 }
 
 void Registry::WriteValue(std::string_view name, DWORD type, const void* data, DWORD size) {
@@ -90,6 +112,17 @@ void Registry::WriteValue(std::string_view name, DWORD type, const void* data, D
 void Registry::WriteString(std::string_view name, std::string_view value) {
   const std::wstring wide = WideFromGbk(value);
   WriteValue(name, REG_SZ, wide.c_str(), static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+}
+
+void Registry::WriteStrings(std::string_view name, const std::vector<std::string>& values) {
+  std::wstring data;
+  for (const std::string& value : values) {
+    if (value.empty()) continue;  // an empty string would end the list
+    data += WideFromGbk(value);
+    data += L'\0';
+  }
+  data += L'\0';
+  WriteValue(name, REG_MULTI_SZ, data.c_str(), static_cast<DWORD>(data.size() * sizeof(wchar_t)));
 }
 
 void Registry::WriteInteger(std::string_view name, int32_t value) {

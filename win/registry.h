@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +41,16 @@ class Registry {
   // NUL. A missing value (or no open key) reads as empty; a value of another
   // type throws setup::Error.
   std::string ReadString(std::string_view name) const;
+  // The strings of a REG_MULTI_SZ value, up to the first empty one. A
+  // missing value (or no open key) reads as none; a value of another type
+  // throws setup::Error.
+  std::vector<std::string> ReadStrings(std::string_view name) const;
 
   // Each throws setup::Error when the value cannot be written.
   void WriteString(std::string_view name, std::string_view value);
   void WriteInteger(std::string_view name, int32_t value);
+  // A REG_MULTI_SZ of `values` (empty ones left out: they would end it).
+  void WriteStrings(std::string_view name, const std::vector<std::string>& values);
   void WriteBool(std::string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
   // What the open key holds: the number of its subkeys and the names of
@@ -63,6 +71,7 @@ class Registry {
   [[nodiscard]] LSTATUS DeleteTree(std::string_view path);
 
  private:
+  std::optional<std::wstring> QueryText(std::string_view name, std::initializer_list<DWORD> types) const;
   void WriteValue(std::string_view name, DWORD type, const void* data, DWORD size);
 
   HKEY root_;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "decor/skin_win.h"
+#include "install/earlier_installation_win.h"
 #include "package/package_source_win.h"
 #include "ui/application.h"
 #include "ui/label.h"
@@ -115,7 +116,10 @@ class TMainForm : public setup::TSkinnedForm, public setup::StartUpState {
   void RunStartUp(const setup::PackageSource& package);
   void ValidateFolder();
   void InstallAndFinish();
-  void InstallProduct();
+  // Whether the user lets the product's running programs be ended before
+  // an upgrade removes the earlier version (asked only when one runs).
+  bool ConfirmEndingPrograms(const std::string& earlierFolder);
+  void InstallProduct(const setup::EarlierInstallation& earlier);
   void RunProgramAsUser();
 
   void CreateControls();

@@ -189,18 +189,32 @@ void TMainForm::InstallAndFinish() {
     if (StartUpError) std::rethrow_exception(StartUpError);
     throw setup::Error("The installation package could not be loaded.");
   }
+  // Over an earlier installation whose record is bound, its running
+  // programs are ended before anything of it is removed: the user says so
+  // first, or stays on this page.
+  const setup::EarlierInstallation earlier =
+      PreviousInstall ? setup::FindEarlierInstallation(PreviousFolder, ProductKeyPath) : setup::EarlierInstallation{};
+  if (earlier.record && !ConfirmEndingPrograms(earlier.folder)) return;
   PageCtl.SetActivePage(4);
   PageCtl.Repaint();
   Panel1.Repaint();
   Label8.Repaint();
-  InstallProduct();
+  InstallProduct(earlier);
   PageCtl.SetActivePage(5);
 }
 
-void TMainForm::InstallProduct() {
+bool TMainForm::ConfirmEndingPrograms(const std::string& earlierFolder) {
+  const std::vector<std::wstring> running = setup::RunningProductPrograms(
+      win::WideFromGbk(earlierFolder), {setup::kProductProcessName, setup::kUpdaterProcessName});
+  return running.empty() || Ask(setup::EndProgramsQuestion(running), kQuestion) == IDYES;
+}
+
+void TMainForm::InstallProduct(const setup::EarlierInstallation& earlier) {
   InstallInProgress = true;
   CopyingPage view(*this);
-  setup::InstallProduct({Product, *SetupPayload, SetupRecord}, view);
+  setup::InstallProduct({Product, *SetupPayload, SetupRecord, earlier.record.get(), earlier.folder,
+                         setup::FoldersMadeAbove(SetupConfig.InstallFolder())},
+                        view);
   InstallInProgress = false;  // stays set when an error ends the run
 }
 

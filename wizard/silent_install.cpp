@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "install/earlier_installation_win.h"
 #include "install/install_engine.h"
 #include "install/process_kill.h"
 #include "package/package_source_win.h"
@@ -100,6 +101,8 @@ class SilentView : public InstallView {
       log_.Line("shortcut: " + Utf8(path) + " -> " + Utf8(target));
     }
   }
+  void EarlierRemoved(const std::string& item) override { log_.Line("removed (earlier version): " + Utf8(item)); }
+  void EarlierStays(const std::string& item) override { log_.Line("kept (earlier version): " + Utf8(item)); }
 
  private:
   SilentLog& log_;
@@ -228,6 +231,17 @@ bool PrepareFolder(StartUpState& state, const std::optional<std::string>& given,
   return false;
 }
 
+// The earlier installation installed over, when its record is bound; the
+// reason logged when one is there but nothing of it will be removed.
+EarlierInstallation FindEarlier(const StartUpState& state, SilentLog& log) {
+  if (!state.PreviousInstall) return {};
+  EarlierInstallation earlier = FindEarlierInstallation(state.PreviousFolder, state.ProductKeyPath);
+  if (const std::string problem = EarlierRecordProblem(earlier.state); !problem.empty()) {
+    log.Line("earlier installation: " + problem + ": nothing of it is removed");
+  }
+  return earlier;
+}
+
 int Run(HMODULE module, const InstallSwitches& switches, SilentLog& log, StartUpState& state) {
   if (!StartUp(module, log, state)) return kSilentStartUpFailed;
   // As every Next of the wizard does, before the folder is judged.
@@ -235,9 +249,12 @@ int Run(HMODULE module, const InstallSwitches& switches, SilentLog& log, StartUp
   TerminateProcessesNamed(kUpdaterProcessName);
   if (!PrepareFolder(state, switches.folder, log)) return kSilentFolderRefused;
 
+  const EarlierInstallation earlier = FindEarlier(state, log);
   SilentView view(log);
   try {
-    InstallProduct({state.Product, *state.SetupPayload, state.SetupRecord}, view);
+    InstallProduct({state.Product, *state.SetupPayload, state.SetupRecord, earlier.record.get(), earlier.folder,
+                    FoldersMadeAbove(state.SetupConfig.InstallFolder())},
+                   view);
   } catch (const std::exception& e) {
     log.Line("the installation stopped: " + Utf8(win::ErrorText(e)));
     return kSilentEngineFailed;

@@ -29,7 +29,13 @@ enum SilentStatus : int {
 // start-up chose) through the folder page's check (CheckInstallFolder, also
 // refusing a lossy text and one over 128 bytes, and a given folder by the
 // rules of a folder given on the command line), then the installation, a
-// file that cannot be written skipped and counted. With `switches.logFile`, each step goes into
+// file that cannot be written skipped and counted. Over an earlier
+// installation whose record is bound, the installation first removes what
+// that one made and this one will not make again, ending the product's
+// running programs without asking (no one is there to answer); each item
+// removed is logged as "removed (earlier version): ...", and an earlier
+// record that is missing, damaged or unbound is logged with the reason
+// nothing of it is removed. With `switches.logFile`, each step goes into
 // that file (UTF-8). Returns the exit status.
 int SilentInstallMain(HMODULE module, const InstallSwitches& switches);
 

@@ -51,7 +51,14 @@ bool LoadAndCheckPayload(const PackageSource& package, StartUpView& view, StartU
 class DiskFolders final : public FolderDisk {
  public:
   bool Exists(const std::string& folder) override { return FolderExists(folder); }
-  bool CreateChain(const std::string& folder) override { return CreateProtectedFolderChain(folder); }
+  bool CreateChain(const std::string& folder) override {
+    lastChain_ = {folder, {}};
+    return CreateProtectedFolderChain(folder, &lastChain_.made);
+  }
+  // The folders the last chain made, when it led to `folder`.
+  std::vector<std::string> MadeOnTheWayTo(const std::string& folder) const {
+    return lastChain_.folder == folder ? lastChain_.made : std::vector<std::string>{};
+  }
   bool PassesThroughLink(const std::string& folder) override {
     return win::PathPassesThroughLink(win::WideFromGbk(folder));
   }
@@ -64,6 +71,12 @@ class DiskFolders final : public FolderDisk {
     if (!list) return std::nullopt;
     return setup::LetsUsersWrite(*list, ProcessAccount());
   }
+
+ private:
+  struct {
+    std::string folder;
+    std::vector<std::string> made;
+  } lastChain_;
 };
 
 // A known folder's path, empty when the system has none.
@@ -166,9 +179,19 @@ bool PackageIntact(const ProductRecord& record, const Payload& payload, const st
   return sum == record.config.PackChecksum() && FindRecordProblems(record, payload.size).empty();
 }
 
-FolderDisk& SystemFolders() {
+namespace {
+DiskFolders& TheDisk() {
   static DiskFolders folders;
   return folders;
+}
+}  // namespace
+
+FolderDisk& SystemFolders() { return TheDisk(); }
+
+std::vector<std::string> FoldersMadeAbove(const std::string& installFolder) {
+  std::vector<std::string> made = TheDisk().MadeOnTheWayTo(installFolder);
+  std::erase(made, installFolder);
+  return made;
 }
 
 ReservedFolders ThisMachinesReservedFolders() {

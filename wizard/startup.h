@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "package/brand.h"
 #include "package/framing.h"
@@ -140,6 +141,11 @@ bool PackageIntact(const ProductRecord& record, const Payload& payload,
 
 // This machine's folders, for the install folder's check (CheckInstallFolder).
 FolderDisk& SystemFolders();
+
+// The folders above `installFolder` that the check's last folder chain
+// made on its way to it (SystemFolders), outermost first; none when that
+// chain led elsewhere or made none. What the installation records as made.
+std::vector<std::string> FoldersMadeAbove(const std::string& installFolder);
 
 // The folders of this machine that a folder given on the command line may
 // not be (JudgeGivenFolder): the Windows folder, each Program Files folder,

@@ -129,7 +129,7 @@ RemovalStep ValueStep(RegistryRoot root, const std::string& key, const std::stri
 }
 
 std::string Describe(const RemovalStep& s) {
-  const char* kinds[] = {"file", "folder", "tree", "vendor", "value"};
+  const char* kinds[] = {"file", "folder", "tree", "vendor", "value", "key-if-empty"};
   return std::string(kinds[static_cast<int>(s.kind)]) + " " + (s.root == RegistryRoot::kCurrentUser ? "HKCU " : "") +
          s.path + (s.valueName.empty() ? "" : " : " + s.valueName);
 }
@@ -270,6 +270,192 @@ TEST(PlanUninstall, LeavesAloneWhatTheInstallationNeverMadeOrWhatIsNotTheProduct
     EXPECT_EQ(fileSteps(plan), c.files) << c.name;
     EXPECT_EQ(plan.outside, c.outside) << c.name;
   }
+}
+
+// Version A of a product: files in the folder and a subfolder, a readme
+// with its shortcut, a web site, extra values.
+SetupConfig VersionA() {
+  SetupConfig c = Named();
+  c.SetText(field::kWebSite, "https://zentak.example");
+  c.SetFile(0, {"\\TAVRO-X.exe", 0, 1, 0, 1});
+  c.SetFile(1, {"\\Readme.txt", 0, 1, 0, 1});
+  c.SetFile(2, {"\\Skins\\a.skin", 0, 1, 0, 1});
+  c.SetFile(3, {"\\uninstall.exe", 0, 1, 0, 1});
+  c.SetInt(field::kFileCount, 4);
+  c.SetShortcut(0, {"TAVRO-X", 0, 2, ""});
+  c.SetShortcut(1, {"Readme", 1, 1, ""});
+  c.SetInt(field::kShortcutCount, 2);
+  c.SetRegValue(0, {"Skin", 1, "\\Software\\Zentak\\TAVRO-X Settings", 1, 0, "蓝色", 0});
+  c.SetRegValue(1, {"Flag", 0, "\\Software\\Zentak\\TAVRO-X\\Options", 0, 1, "", 0});
+  c.SetInt(field::kRegValueCount, 2);
+  return c;
+}
+
+// What an upgrade removes of the earlier installation before the new one
+// is written: only what the new one will not make again.
+TEST(PlanUpgradeCleanup, RemovesWhatTheEarlierInstallationMadeAndTheNewOneMakesNoMore) {
+  const std::string d = kFolders.desktop, g = kFolders.programs + "\\TAVRO-X", f = kFolders.installFolder;
+  const std::string uninstallKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
+  const struct {
+    const char* name;
+    std::function<void(SetupConfig&)> change;  // version B, from A
+    std::vector<RemovalStep> steps;
+  } cases[] = {
+      {"the same version again (a repair)", [](SetupConfig&) {}, {}},
+      {"a file dropped, its shortcut with it",
+       [](SetupConfig& c) {
+         c.SetFile(1, {"\\Skins\\b.skin", 0, 1, 0, 1});
+         c.SetInt(field::kShortcutCount, 1);
+       },
+       {FileStep(g + "\\Readme.lnk"), FileStep(f + "\\Readme.txt")}},
+      {"a subfolder emptied, another folder made",
+       [](SetupConfig& c) { c.SetFile(2, {"\\Themes\\a.skin", 0, 1, 0, 1}); },
+       {FileStep(f + "\\Skins\\a.skin"), FolderStep(f + "\\Skins")}},
+      {"a file kept whose name changed case only: written again",
+       [](SetupConfig& c) { c.SetFile(2, {"\\SKINS\\A.skin", 0, 1, 0, 1}); }, {}},
+      {"a shortcut renamed, one moved off the desktop",
+       [](SetupConfig& c) {
+         c.SetShortcut(0, {"TAVRO-X", 0, 1, ""});
+         c.SetShortcut(1, {"Read me", 1, 1, ""});
+       },
+       {FileStep(d + "\\TAVRO-X.lnk"), FileStep(g + "\\Readme.lnk")}},
+      {"the group renamed (a new product name): the uninstall entry with it",
+       [](SetupConfig& c) { c.SetText(field::kProductName, "TAVRO-X 2"); },
+       {FileStep(g + "\\TAVRO-X.lnk"), FileStep(g + "\\Readme.lnk"), FileStep(g + "\\卸载TAVRO-X.lnk"), FolderStep(g),
+        {Kind::kKeyTree, uninstallKey}}},
+      {"an extra value dropped, another kept in a changed kind",
+       [](SetupConfig& c) {
+         c.SetRegValue(0, {"Skin", 1, "\\Software\\Zentak\\TAVRO-X Settings", 2, 0, "", 3});
+         c.SetInt(field::kRegValueCount, 1);
+       },
+       {ValueStep(RegistryRoot::kLocalMachine, "\\Software\\Zentak\\TAVRO-X\\Options", "Flag")}},
+      {"an extra value moved to another key and the other root",
+       [](SetupConfig& c) { c.SetRegValue(0, {"Skin", 0, "\\Software\\Zentak\\TAVRO-X Settings", 1, 0, "蓝色", 0}); },
+       {ValueStep(RegistryRoot::kCurrentUser, "\\Software\\Zentak\\TAVRO-X Settings", "Skin")}},
+      {"no web site: the uninstall entry's value goes, the vendor's shared one stays",
+       [](SetupConfig& c) { c.SetText(field::kWebSite, ""); },
+       {ValueStep(RegistryRoot::kLocalMachine, uninstallKey, "URLInfoAbout")}},
+      {"another vendor: the earlier vendor key, when nothing else is in it",
+       [](SetupConfig& c) { c.SetText(field::kVendorName, "Zentak Labs"); },
+       {{Kind::kKeyTree, "\\Software\\Zentak\\TAVRO-X"}, {Kind::kVendorKey, "\\Software\\Zentak"}}},
+  };
+  for (const auto& c : cases) {
+    SetupConfig next = VersionA();
+    c.change(next);
+    const UninstallPlan plan = PlanUpgradeCleanup(VersionA(), kFolders, {}, next, kFolders.installFolder);
+    SCOPED_TRACE(c.name);
+    ExpectSteps(plan, c.steps);
+    // Nothing to look into: what stays in the folder is the new installation's.
+    EXPECT_EQ(plan.installFolder, "");
+    EXPECT_EQ(plan.groupFolder, "");
+  }
+}
+
+TEST(PlanUpgradeCleanup, EachStepIsReachedThroughTheEarlierFolders) {
+  SetupConfig next = VersionA();
+  next.SetInt(field::kFileCount, 1);
+  next.SetInt(field::kShortcutCount, 1);
+  std::string got;
+  for (const RemovalStep& s : PlanUpgradeCleanup(VersionA(), kFolders, {}, next, kFolders.installFolder).steps) {
+    got += Describe(s) + " <- " + s.within + "\n";
+  }
+  const std::string p = kFolders.programs, f = kFolders.installFolder;
+  EXPECT_EQ(got, "file " + p + "\\TAVRO-X\\Readme.lnk <- " + p + "\n" +  //
+                     "file " + f + "\\Readme.txt <- " + f + "\n" +       //
+                     "file " + f + "\\Skins\\a.skin <- " + f + "\n" +    //
+                     "file " + f + "\\uninstall.exe <- " + f + "\n" +    //
+                     "folder " + f + "\\Skins <- " + f + "\n");
+}
+
+// Another folder: the earlier installation goes whole, as its uninstaller
+// would remove it; the same folder in other letters' case is the same.
+TEST(PlanUpgradeCleanup, AnotherFolderRemovesTheEarlierInstallationWhole) {
+  const UninstallPlan whole = PlanUninstall(VersionA(), kFolders);
+  const UninstallPlan moved = PlanUpgradeCleanup(VersionA(), kFolders, {}, VersionA(), "D:\\TAVRO-X");
+  std::vector<RemovalStep> steps = whole.steps;
+  // Then the earlier install folder itself, when empty.
+  steps.push_back({Kind::kFolderIfEmpty, kFolders.installFolder, RegistryRoot::kLocalMachine, {}, "C:\\Program Files"});
+  EXPECT_EQ(moved.steps, steps);
+  EXPECT_TRUE(moved.keepReadOnlyFiles);  // unlike the uninstaller
+  EXPECT_FALSE(whole.keepReadOnlyFiles);
+  EXPECT_EQ(moved.installFolder, kFolders.installFolder);
+  EXPECT_EQ(moved.groupFolder, whole.groupFolder);
+  EXPECT_TRUE(PlanUpgradeCleanup(VersionA(), kFolders, {}, VersionA(), "c:\\PROGRAM FILES\\青岚 tavro-x").steps.empty());
+  // A file of the earlier record that climbed out of its folder is never
+  // touched, only named.
+  SetupConfig odd = VersionA();
+  odd.SetFile(4, {"\\..\\x.txt", 0, 1, 0, 1});
+  odd.SetInt(field::kFileCount, 5);
+  EXPECT_EQ(PlanUpgradeCleanup(odd, kFolders, {}, VersionA(), "D:\\TAVRO-X").outside,
+            std::vector<std::string>{kFolders.installFolder + "\\..\\x.txt"});
+  EXPECT_TRUE(PlanUpgradeCleanup(odd, kFolders, {}, VersionA(), kFolders.installFolder).steps.empty());
+}
+
+TEST(CreatedItems, KeysWrittenAreEveryKeyDownToTheVendorKeyAndTheExtraValuesKeysButTheProductsOwnTrees) {
+  SetupConfig c = VersionA();
+  c.SetRegValue(2, {"Key", 0, "Software\\乗\\Sub", 3, 0, "", 0});  // a key alone; 乗's second byte is a backslash
+  c.SetInt(field::kRegValueCount, 3);
+  std::string got;
+  for (const KeyName& key : KeysWritten(DescribeInstallation(c, kFolders.installFolder))) {
+    got += CreatedKeyText(key) + "\n";
+  }
+  EXPECT_EQ(got,
+            "HKLM\\Software\nHKLM\\Software\\Zentak\n"  // the vendor key; the product key's tree goes whole
+            "HKCU\\Software\nHKCU\\Software\\Zentak\nHKCU\\Software\\Zentak\\TAVRO-X Settings\n"
+            "HKLM\\Software\\乗\nHKLM\\Software\\乗\\Sub\n");
+}
+
+TEST(CreatedItems, ReadBackAsWrittenAndMergedWithoutRepeats) {
+  for (const KeyName& key : {KeyName{RegistryRoot::kCurrentUser, "\\Software\\Zentak"},
+                             KeyName{RegistryRoot::kLocalMachine, "\\Software\\青岚"}}) {
+    EXPECT_EQ(ParseCreatedKey(CreatedKeyText(key)), key);
+  }
+  EXPECT_EQ(CreatedKeyText({RegistryRoot::kLocalMachine, "Software\\X"}), "HKLM\\Software\\X");
+  for (const char* odd : {"", "HKLM\\", "HKLM", "HKCR\\Software", "Software\\X", "hklm\\Software"}) {
+    EXPECT_FALSE(ParseCreatedKey(odd)) << odd;
+  }
+  const CreatedItems earlier{{{RegistryRoot::kCurrentUser, "\\Software\\Zentak"}}, {"C:\\Zentak"}};
+  const CreatedItems now{{{RegistryRoot::kCurrentUser, "\\SOFTWARE\\zentak"}, {RegistryRoot::kLocalMachine, "\\Software\\Zentak"}},
+                         {"c:\\zentak", "D:\\Zentak"}};
+  EXPECT_EQ(MergeCreated(earlier, now),
+            (CreatedItems{{{RegistryRoot::kCurrentUser, "\\Software\\Zentak"}, {RegistryRoot::kLocalMachine, "\\Software\\Zentak"}},
+                          {"C:\\Zentak", "D:\\Zentak"}}));
+}
+
+// What the installations made goes when empty, deepest first: at uninstall
+// the keys after everything else, the folders above the install folder
+// left to the self-removal; at an upgrade what the new one uses no more.
+TEST(CreatedItems, GoWhenEmptyAtUninstallAndWhenAnUpgradeUsesThemNoMore) {
+  const CreatedItems created{{{RegistryRoot::kCurrentUser, "\\Software\\Zentak"},
+                              {RegistryRoot::kCurrentUser, "\\Software\\Zentak\\TAVRO-X Settings"},
+                              {RegistryRoot::kLocalMachine, "\\Software\\Zentak"}},
+                             {"C:\\Program Files", "C:\\Program Files\\青岚"}};
+  const InstalledFolders folders{"C:\\Program Files\\青岚\\TAVRO-X", "", ""};
+  const UninstallPlan plan = PlanUninstall(VersionA(), folders, created);
+  const std::vector<RemovalStep> tail(plan.steps.end() - 3, plan.steps.end());
+  EXPECT_EQ(tail, (std::vector<RemovalStep>{{Kind::kKeyIfEmpty, "\\Software\\Zentak\\TAVRO-X Settings", RegistryRoot::kCurrentUser},
+                                            {Kind::kKeyIfEmpty, "\\Software\\Zentak", RegistryRoot::kCurrentUser},
+                                            {Kind::kKeyIfEmpty, "\\Software\\Zentak", RegistryRoot::kLocalMachine}}));
+  EXPECT_EQ(plan.foldersAbove, (std::vector<std::string>{"C:\\Program Files\\青岚", "C:\\Program Files"}));
+
+  // B no longer writes the HKCU value, into another folder below the same parent.
+  SetupConfig next = VersionA();
+  next.SetRegValue(0, {"Flag", 0, "\\Software\\Zentak\\TAVRO-X\\Options", 0, 1, "", 0});
+  next.SetInt(field::kRegValueCount, 1);
+  const UninstallPlan same = PlanUpgradeCleanup(VersionA(), folders, created, next, "C:\\Program Files\\青岚\\TAVRO-X");
+  std::string got;
+  for (const RemovalStep& s : same.steps) got += Describe(s) + " <- " + s.within + "\n";
+  EXPECT_EQ(got,
+            "value HKCU \\Software\\Zentak\\TAVRO-X Settings : Skin <- \n"
+            "key-if-empty HKCU \\Software\\Zentak\\TAVRO-X Settings <- \n"
+            "key-if-empty HKCU \\Software\\Zentak <- \n");
+  const UninstallPlan moved = PlanUpgradeCleanup(VersionA(), folders, created, VersionA(), "D:\\TAVRO-X");
+  got.clear();
+  for (auto s = moved.steps.end() - 3; s != moved.steps.end(); ++s) got += Describe(*s) + " <- " + s->within + "\n";
+  EXPECT_EQ(got,
+            "folder C:\\Program Files\\青岚\\TAVRO-X <- C:\\Program Files\\青岚\n"
+            "folder C:\\Program Files\\青岚 <- C:\\Program Files\n"
+            "folder C:\\Program Files <- C:\\\n");
 }
 
 }  // namespace

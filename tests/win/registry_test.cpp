@@ -151,4 +151,32 @@ TEST_F(RegistryTest, ReadBoolTakesExactlyADword) {
   }
 }
 
+// The lists the product key keeps (REG_MULTI_SZ): as written, and as
+// another program may have stored them.
+TEST_F(RegistryTest, StringListsReadBackAsStored) {
+  {
+    win::Registry writer(HKEY_CURRENT_USER, KEY_SET_VALUE);
+    ASSERT_EQ(writer.OpenKey(kScratchPath, false), ERROR_SUCCESS);
+    writer.WriteStrings("Written", {"HKCU\\Software\\A", "", win::GbkFromWide(L"C:\\青岚")});
+    writer.WriteStrings("None", {});
+  }
+  const struct {
+    const wchar_t* name;
+    std::vector<BYTE> stored;  // empty: as written above
+    std::vector<std::string> read;
+  } cases[] = {
+      {L"Written", {}, {"HKCU\\Software\\A", win::GbkFromWide(L"C:\\青岚")}},
+      {L"None", {}, {}},
+      {L"Missing", {}, {}},
+      {L"Unterminated", Utf16(std::wstring(L"a\0b", 3), false), {"a", "b"}},
+      {L"Stops at an empty string", Utf16(std::wstring(L"a\0\0b\0", 5), true), {"a"}},
+  };
+  for (const auto& c : cases) {
+    if (!c.stored.empty()) Store(c.name, REG_MULTI_SZ, c.stored);
+    EXPECT_EQ(Reader().ReadStrings(win::GbkFromWide(c.name)), c.read) << win::Utf8FromWide(c.name);
+  }
+  Store(L"Text", REG_SZ, Utf16(L"a"));
+  EXPECT_THROW(Reader().ReadStrings("Text"), setup::Error);
+}
+
 }  // namespace

@@ -60,6 +60,7 @@ class UninstallTest : public ::testing::Test {
     for (const auto& f : {desktop_, programs_, target_, elsewhere_}) CreateDirectoryW(f.c_str(), nullptr);
     testing_support::MoveShellFolders(desktop_, programs_);
     CleanRegistry();
+    MakeExtraKeys();
     record_.SetText(setup::field::kInstallFolder, win::GbkFromWide(target_));
     // The demo's shape: a program (the stand-in, so that it can run), files
     // in a subfolder, the uninstaller; shortcuts in every place; extra values
@@ -89,6 +90,18 @@ class UninstallTest : public ::testing::Test {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X");
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TestExtra");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestExtra");
+  }
+
+  // The extra values' keys outside the product key, there before the
+  // installation: they are not the product's to remove.
+  static void MakeExtraKeys() {
+    for (const auto& [root, key] : {std::pair{HKEY_CURRENT_USER, L"Software\\TestExtra\\B"},
+                                    std::pair{HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\C"},
+                                    std::pair{HKEY_LOCAL_MACHINE, L"Software\\TestExtra\\D"}}) {
+      HKEY made = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr), ERROR_SUCCESS);
+      RegCloseKey(made);
+    }
   }
 
   void Install() {
@@ -163,8 +176,9 @@ class UninstallTest : public ::testing::Test {
 };
 
 // What the removal always leaves: its own file, for the self-removal, and
-// the keys of extra values that lie outside the product key, one of them a
-// key the record names without a value.
+// the keys of extra values that lie outside the product key and were there
+// before the installation (MakeExtraKeys), one of them a key the record
+// names without a value.
 const std::vector<std::wstring> kAlwaysStays = {L"HKCU key B", L"HKLM key C", L"HKLM key D", L"\\uninstall.exe"};
 
 std::vector<std::wstring> AlwaysAnd(std::vector<std::wstring> more) {
@@ -221,6 +235,13 @@ TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
        true},
       {"no shortcuts but the uninstall one", [&] { record_.SetInt(setup::field::kShortcutCount, 0); }, [] {},
        kAlwaysStays, [] { return std::vector<std::string>{}; }, true},
+      // Last: the keys are not made again for the cases after it.
+      {"the extra values' keys made by the installation go with it, when empty",
+       [] {
+         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TestExtra");
+         RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestExtra");
+       },
+       [] {}, {L"\\uninstall.exe"}, [] { return std::vector<std::string>{}; }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +285,9 @@ TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\TestVendor");
     ClearPendingRemovals();
   }
+  // The keys above them, which the last installation made too.
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\TestExtra"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestExtra"));
 }
 
 // The record the uninstaller acts on is the one the installation wrote:
