@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine_timing.h"
 #include "install/install_engine.h"
 #include "package/setup_config.h"
 #include "shell/folders_win.h"
@@ -52,7 +53,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kFileCount = 2000;
 constexpr uint64_t kTotalBytes = 100ull << 20;
@@ -196,17 +197,8 @@ std::vector<Chunk> MakeChunks(const Tree& tree) {
   return chunks;
 }
 
-// The engine without the copying page: what its file path alone costs.
-struct BareView : setup::InstallView {
-  void SetWorkText(const std::string&) override {}
-  void ShowFileName(const std::string&) override {}
-  void HideFileName() override {}
-  void SetProgress(int) override {}
-  void ReportFileError(const std::string&) override { ++errors; }
-  int errors = 0;
-};
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using bench::NullView;
+using bench::Seconds;
 
 // The copying page, watched: when each of its updates reached the screen
 // (when the call that made it returned), so as to tell the longest wait
@@ -393,7 +385,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
   CopyingPage copyingPage(*form);
   copyingPage.SetWorkText("正在复制文件...");
   WatchedPage page(copyingPage);
-  BareView bare;
+  NullView bare;
 
   const std::wstring base = L"C:\\install-bench";
   testing_support::RemoveTree(base);

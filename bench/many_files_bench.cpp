@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine_timing.h"
 #include "install/install_engine.h"
 #include "package/payload.h"
 #include "package/product_record.h"
@@ -47,7 +48,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr size_t kPatternSize = 1 << 20;
 
@@ -104,17 +105,8 @@ Product ReadList(const std::wstring& path) {
   return p;
 }
 
-// The engine without the copying page: what its file path alone costs.
-struct NullView : setup::InstallView {
-  void SetWorkText(const std::string&) override {}
-  void ShowFileName(const std::string&) override {}
-  void HideFileName() override {}
-  void SetProgress(int) override {}
-  void ReportFileError(const std::string&) override { ++errors; }
-  int errors = 0;
-};
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using bench::NullView;
+using bench::Seconds;
 
 // (a), (c): the engine's file phase into `root`, which exists.
 double TimeEngine(setup::ProductRecord& record, const Product& p, const std::wstring& root, setup::InstallView& view) {

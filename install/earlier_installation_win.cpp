@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/strings.h"
-#include "install/install_engine.h"
+#include "install/install_view.h"
 #include "install/process_kill.h"
 #include "package/installation.h"
 #include "package/product_keys.h"
