@@ -4,7 +4,7 @@
 
 #include "base/strings.h"
 #include "install/install_view.h"
-#include "install/process_kill.h"
+#include "shell/process_kill_win.h"
 #include "package/installation.h"
 #include "package/product_keys.h"
 #include "package/sha256.h"

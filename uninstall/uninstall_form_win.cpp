@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "assets/resource_ids.h"
-#include "install/process_kill.h"
+#include "shell/process_kill_win.h"
 #include "shell/path_text.h"
 #include "ui/image_loading.h"
 #include "uninstall/form_ids.h"

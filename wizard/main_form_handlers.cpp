@@ -3,7 +3,7 @@
 #include "base/error.h"
 #include "decor/skin_win.h"
 #include "install/install_engine.h"
-#include "install/process_kill.h"
+#include "shell/process_kill_win.h"
 #include "package/package_source_win.h"
 #include "package/product_keys.h"
 #include "shell/folders_win.h"

@@ -6,7 +6,7 @@
 
 #include "install/earlier_installation_win.h"
 #include "install/install_engine.h"
-#include "install/process_kill.h"
+#include "shell/process_kill_win.h"
 #include "package/package_source_win.h"
 #include "package/setup_config.h"
 #include "win/handles.h"

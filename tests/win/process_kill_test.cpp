@@ -1,6 +1,6 @@
 // The process walk against real processes: copies of a stand-in program
 // started under the product's names and under names that must not match.
-#include "install/process_kill.h"
+#include "shell/process_kill_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "install/process_kill.h"
+#include "shell/process_kill_win.h"
 #include "win/text.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -1,4 +1,4 @@
-#include "install/process_kill.h"
+#include "shell/process_kill_win.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
