@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "install/install_view.h"
+#include "uninstall/installed_product_win.h"
 #include "shell/process_kill_win.h"
 #include "package/installation.h"
 #include "package/product_keys.h"
@@ -18,14 +19,6 @@
 namespace setup {
 namespace {
 
-std::string ShellFolderOrNothing(std::string (*read)()) {
-  try {
-    return read();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 // The removal as the engine's view hears of it.
 class CleanupView final : public RemovalView {
  public:
@@ -39,17 +32,6 @@ class CleanupView final : public RemovalView {
 };
 
 }  // namespace
-
-bool RecordDigestIsBound(const std::string& productKeyPath, const std::string& digest) {
-  try {
-    win::Registry registry(HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE);
-    if (registry.OpenKey(productKeyPath, false) != ERROR_SUCCESS) return false;
-    const std::string stored = registry.ReadString(product_value::kRecordDigest);
-    return !stored.empty() && AsciiLower(stored) == AsciiLower(digest);
-  } catch (const std::exception&) {
-    return false;  // a value of another type binds nothing
-  }
-}
 
 EarlierInstallation FindEarlierInstallation(const std::string& folder, const std::string& productKeyPath) {
   EarlierInstallation earlier;
@@ -88,25 +70,6 @@ std::string EarlierRecordProblem(EarlierRecord state) {
     case EarlierRecord::kUnbound: return "its record G_ls.cx is not the one the installation wrote (its SHA-256 differs from the product key's)";
     default: return {};
   }
-}
-
-InstalledFolders ShellFoldersWith(const std::string& installFolder) {
-  return {installFolder, ShellFolderOrNothing(GetDesktopFolder), ShellFolderOrNothing(GetProgramsFolder)};
-}
-
-CreatedItems ReadCreatedItems(const std::string& productKeyPath) {
-  CreatedItems items;
-  try {
-    win::Registry registry(HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE);
-    if (registry.OpenKey(productKeyPath, false) != ERROR_SUCCESS) return items;
-    for (const std::string& text : registry.ReadStrings(product_value::kCreatedKeys)) {
-      if (const std::optional<KeyName> key = ParseCreatedKey(text)) items.keys.push_back(*key);
-    }
-    items.folders = registry.ReadStrings(product_value::kCreatedFolders);
-  } catch (const std::exception&) {
-    return {};  // lists of another type: nothing is known to be the product's
-  }
-  return items;
 }
 
 namespace {

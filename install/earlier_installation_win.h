@@ -9,6 +9,7 @@
 
 #include "package/installation.h"
 #include "package/product_record.h"
+#include "uninstall/installed_product_win.h"
 #include "uninstall/uninstall_plan.h"
 
 namespace setup {
@@ -30,13 +31,6 @@ struct EarlierInstallation {
   std::unique_ptr<ProductRecord> record;  // kBound only (large: on the heap)
 };
 
-// Whether the product key at `productKeyPath` (HKLM, the registry view the
-// programs write) holds `digest` (HexText of a SHA-256) as its record
-// digest (product_value::kRecordDigest). Only administrators can write
-// there; a record file in a folder users may write is trusted through it
-// alone.
-bool RecordDigestIsBound(const std::string& productKeyPath, const std::string& digest);
-
 // Reads `folder` + "\G_ls.cx" once into memory, judges the bytes as the
 // uninstaller does (ReadInstalledRecord) and checks their digest against
 // the product key at `productKeyPath` (RecordDigestIsBound). An empty
@@ -46,15 +40,6 @@ EarlierInstallation FindEarlierInstallation(const std::string& folder, const std
 // Why a found earlier installation is not cleaned up, as a log says it;
 // empty for kNone and kBound.
 std::string EarlierRecordProblem(EarlierRecord state);
-
-// The shell folders an installation's shortcuts lie in, for a plan:
-// unknown (empty) when the system cannot say.
-InstalledFolders ShellFoldersWith(const std::string& installFolder);
-
-// What the product's installations made (CreatedItems), as the product key
-// at `productKeyPath` (HKLM) lists it: an entry of another form is left
-// out; nothing when the key or its lists are missing or unreadable.
-CreatedItems ReadCreatedItems(const std::string& productKeyPath);
 
 // The keys of KeysWritten(in) that are not there now, outermost first:
 // what writing the installation's registry entries will create.

@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include "base/strings.h"
-#include "install/earlier_installation_win.h"
 #include "shell/process_kill_win.h"
 #include "package/installation.h"
 #include "package/product_keys.h"
 #include "package/sha256.h"
 #include "shell/shortcuts_win.h"
+#include "uninstall/installed_product_win.h"
 #include "uninstall/self_removal_win.h"
 #include "uninstall/uninstall_plan.h"
 #include "win/files.h"
