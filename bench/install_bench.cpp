@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/copying_page_stand.h"
 #include "bench/engine_timing.h"
 #include "install/install_engine.h"
 #include "package/setup_config.h"
@@ -373,17 +374,10 @@ int Run(int rounds, const std::wstring& exportFolder) {
     for (const Chunk& c : chunks) TimeFloor(c, tree, exportFolder);
   }
 
-  ui::Application app;
-  app.Initialize();
-  int fileErrors = 0;  // notices of a file that could not be written, answered OK
-  app.SetMessageBoxHook([&](const std::wstring&, const std::wstring&, UINT) { return ++fileErrors, IDOK; });
-  auto form = std::make_unique<TMainForm>(app);
-  form->SetupConfig.SetText(setup::field::kProductName, "TAVRO-X");
-  app.ShowMainForm(*form);
-  form->PageCtl.SetActivePage(4);  // the copying page, as the wizard shows it
-  app.ProcessMessages();
-  CopyingPage copyingPage(*form);
-  copyingPage.SetWorkText("正在复制文件...");
+  bench::CopyingPageStand stand;
+  ui::Application& app = stand.app;
+  TMainForm& form = *stand.form;
+  CopyingPage& copyingPage = *stand.page;
   WatchedPage page(copyingPage);
   NullView bare;
 
@@ -424,7 +418,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
       }
       const std::wstring shots = testing_support::EnvVar(L"ARTIFACT_DIR");
       if (!shots.empty()) {
-        testing_support::SavePng(testing_support::CaptureWindow(form->Handle()), shots + L"\\copying-page.png");
+        testing_support::SavePng(testing_support::CaptureWindow(form.Handle()), shots + L"\\copying-page.png");
       }
     } else {
       engine.push_back(e), floor.push_back(f), bareEngine.push_back(b);
@@ -443,7 +437,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
   const std::wstring breakdownRoot = base + L"\\breakdown";
   CreateDirectoryW(breakdownRoot.c_str(), nullptr);
   for (const Chunk& c : chunks) TimeFloor(c, tree, breakdownRoot);
-  const std::string breakdown = Breakdown(chunks, tree, *form, breakdownRoot);
+  const std::string breakdown = Breakdown(chunks, tree, form, breakdownRoot);
   testing_support::RemoveTree(base);
 
   std::printf("engine file phase, median of %d rounds: %7.3f s\n", rounds, Median(engine));
@@ -454,7 +448,7 @@ int Run(int rounds, const std::wstring& exportFolder) {
   std::printf("engine without the page (a view that does nothing): %.3f s, median ratio to the floor %.3f\n",
               Median(bareEngine), Median(bareRatio));
   std::printf("view: the real copying page (TMainForm, page 4, on the display)\n");
-  std::printf("files reported as not written: %d\n", fileErrors + bare.errors);
+  std::printf("files reported as not written: %d\n", stand.fileErrors + bare.errors);
   std::printf("%s%s%s", Describe(tree).c_str(), breakdown.c_str(), lines.c_str());
   return 0;
 }

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/copying_page_stand.h"
 #include "bench/engine_timing.h"
 #include "install/install_engine.h"
 #include "package/payload.h"
@@ -171,17 +172,9 @@ int Run(int rounds, const std::wstring& list) {
   setup::ProductRecord record;
   record.SetFiles(product.files);
 
-  ui::Application app;
-  app.Initialize();
-  int fileErrors = 0;  // notices of a file that could not be written, answered OK
-  app.SetMessageBoxHook([&](const std::wstring&, const std::wstring&, UINT) { return ++fileErrors, IDOK; });
-  auto form = std::make_unique<TMainForm>(app);
-  form->SetupConfig.SetText(setup::field::kProductName, "TAVRO-X");
-  app.ShowMainForm(*form);
-  form->PageCtl.SetActivePage(4);  // the copying page, as the wizard shows it
-  app.ProcessMessages();
-  CopyingPage page(*form);
-  page.SetWorkText("正在复制文件...");
+  bench::CopyingPageStand stand;
+  ui::Application& app = stand.app;
+  CopyingPage& page = *stand.page;
   NullView null;
 
   const std::wstring base = L"C:\\many-files-bench";
@@ -229,7 +222,7 @@ int Run(int rounds, const std::wstring& list) {
   std::printf("median ratio engine/bare loop:                              %7.2f\n", Median(pageRatio));
   std::printf("engine without the page (a view that does nothing):        %7.2f s, median ratio %.2f\n",
               Median(times[kNull]), Median(nullRatio));
-  std::printf("files reported as not written: %d\n", fileErrors + null.errors);
+  std::printf("files reported as not written: %d\n", stand.fileErrors + null.errors);
   std::printf("%s", lines.c_str());
   return 0;
 }
