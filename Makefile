@@ -50,9 +50,7 @@ install: setup
 	@for preset in win32 win64; do \
 	  cmake --preset $$preset >/dev/null && cmake --build --preset $$preset --target setup uninstall || exit 1; \
 	done
-	cmake --install build/release --prefix "$(PREFIX)" --component builder
-	cmake --install build/win32 --prefix "$(PREFIX)" --component stubs
-	cmake --install build/win64 --prefix "$(PREFIX)" --component stubs
+	scripts/install-prefix.sh "$(PREFIX)" build/release build/win32 build/win64
 
 # The builder for Windows hosts: build/dist/setupwizard-<version>-windows-<machine>.zip
 # for mksetup.exe of x86_64 and of i686, each with both machine types' stubs.

@@ -29,8 +29,6 @@ product=small-files
 peers=$root/build/bench/peers/$product
 # shellcheck source=scripts/deps-dir.sh
 source scripts/deps-dir.sh
-template=$DEPS_DIR/wine-template
-[ -f "$template/.stamp" ] || scripts/wine-template.sh
 
 if [ ! -f "$peers/nsis-zlib.exe" ] || [ ! -f "$peers/nsis-lzma.exe" ] || [ ! -f "$peers/zlib.toml" ]; then
   echo "packing the peers' installers first (bench/pack-peers.sh 1 $product)"
@@ -91,7 +89,7 @@ median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END {
 run_once() {  # name
   local exe=$out/$1.exe start end status=0 idle_start idle_end
   rm -rf "$prefix"; mkdir -p "$prefix"
-  cp -a "$template/." "$prefix/"
+  copy_wine_template "$prefix"
   wineserver -p
   wine cmd /c exit >/dev/null 2>&1  # Wine's services start here, untimed
   idle_start=$(seconds)

@@ -60,10 +60,8 @@ step=$(now)
 echo "packed: $(since "$step"), installer $(stat -c %s "$work/many-setup.exe") bytes"
 
 source scripts/deps-dir.sh
-template="$DEPS_DIR/wine-template"
-[ -f "$template/.stamp" ] || scripts/wine-template.sh
 prefix=$work/prefix
-cp -a "$template/." "$prefix/"
+copy_wine_template "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT

@@ -34,10 +34,8 @@ work=${LARGE_PRODUCT_DIR:-$PWD/build/large-product}
 rm -rf "$work"
 mkdir -p "$work/files"
 source scripts/deps-dir.sh
-template="$DEPS_DIR/wine-template"
-[ -f "$template/.stamp" ] || scripts/wine-template.sh
 prefix=$work/prefix
-cp -a "$template/." "$prefix/"
+copy_wine_template "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 cleanup() {

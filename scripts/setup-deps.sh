@@ -7,13 +7,14 @@
 #
 # The cache folder (DEPS_DIR) holds: libzstd (two builds) and GoogleTest
 # built for the two MinGW targets, and the template Wine prefix the tests
-# copy.
+# copy. Several checkouts may share it and set up at once: a run holds the
+# folder's lock to its end, so a second one waits, then finds it ready.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/deps-dir.sh
 source "$here/deps-dir.sh"
-mkdir -p "$DEPS_DIR"
+lock_deps_dir
 
 log() { printf '[setup] %s\n' "$*"; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -178,5 +179,5 @@ else
   log "this kernel cannot run 32-bit code: the i686 tiers will be skipped"
 fi
 for t in x86_64 i686; do build_zstd_mt "$t"; build_zstd_decoder "$t"; build_gtest "$t"; done
-"$here/wine-template.sh"
+"$here/wine-template.sh" 9>&-  # its wineserver may outlive this run
 log "ready: $DEPS_DIR"

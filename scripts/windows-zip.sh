@@ -21,8 +21,7 @@ for builder in win64:x86_64 win32:i686; do
   preset=${builder%%:*} machine=${builder#*:}
   name=setupwizard-$version-windows-$machine
   rm -rf "${dist:?}/$name" "$dist/$name.zip"
-  cmake --install "build/$preset" --prefix "$dist/$name" --component builder >/dev/null
-  for stubs in win32 win64; do cmake --install "build/$stubs" --prefix "$dist/$name" --component stubs >/dev/null; done
+  scripts/install-prefix.sh "$dist/$name" "build/$preset" build/win32 build/win64 >/dev/null
   (cd "$dist" && find "$name" -type f | LC_ALL=C sort > "$name.files" &&
      cmake -E tar cf "$name.zip" --format=zip --mtime=2000-01-01T00:00:00Z --files-from="$name.files" &&
      rm "$name.files")

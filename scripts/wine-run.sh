@@ -47,8 +47,6 @@ case "${WINE_RUN_NETWORK:-}" in
 esac
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/deps-dir.sh"
-template="$DEPS_DIR/wine-template"
-[ -f "$template/.stamp" ] || "$here/wine-template.sh"
 
 if [ -n "${WINE_RUN_KEEP_PREFIX:-}" ]; then
   prefix=$WINE_RUN_KEEP_PREFIX; keep=1
@@ -56,7 +54,7 @@ if [ -n "${WINE_RUN_KEEP_PREFIX:-}" ]; then
 else
   prefix=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX"); keep=0
 fi
-cp -a "$template/." "$prefix/"
+copy_wine_template "$prefix"
 # winemenubuilder would mirror every shortcut saved in the prefix into the
 # Linux desktop menus of the user running the tests, and rewrites the
 # prefix's "Shell Folders" values while doing it.

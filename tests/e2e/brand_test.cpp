@@ -160,8 +160,6 @@ class BrandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForgetBrandedInstallations();
-    for (const std::wstring& folder : {desktop_, programs_}) CreateDirectoryW(folder.c_str(), nullptr);
-    MoveShellFolders(desktop_, programs_);
   }
   void TearDown() override { ForgetBrandedInstallations(); }
 
@@ -185,8 +183,7 @@ class BrandTest : public ::testing::Test {
 
   ScratchFolder scratch_{L"brand"};
   const std::wstring target_ = scratch_.path() + L"\\绿岭";
-  const std::wstring desktop_ = scratch_.path() + L"\\desktop";
-  const std::wstring programs_ = scratch_.path() + L"\\programs";
+  const ShellFolders shell_ = MoveShellFoldersInto(scratch_.path());
 };
 
 // Windows' own readers of an executable's resources: the version

@@ -104,16 +104,13 @@ class DemoInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(com_.ok());
-    for (const auto& f : {desktop_, programs_}) CreateDirectoryW(f.c_str(), nullptr);
-    MoveShellFolders(desktop_, programs_);
     installer_ = run_.path() + L"\\demo-setup.exe";
     ASSERT_TRUE(CopyFileW(DemoInstaller().c_str(), installer_.c_str(), FALSE)) << win::Utf8FromWide(DemoInstaller());
   }
 
   win::ComInit com_;
   ScratchFolder run_{L"demo"};
-  const std::wstring desktop_ = run_.path() + L"\\桌面";
-  const std::wstring programs_ = run_.path() + L"\\程序";
+  const ShellFolders shell_ = MoveShellFoldersInto(run_.path(), L"桌面", L"程序");
   std::wstring installer_;
 };
 
@@ -217,10 +214,10 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
 
   // The shortcuts: four of the table and the uninstall one; none for the
   // fifth entry beyond the count ("快捷名称").
-  EXPECT_EQ(Names(desktop_), L"TAVRO-X.lnk");
-  const std::wstring group = programs_ + L"\\TAVRO-X";
+  EXPECT_EQ(Names(shell_.desktop), L"TAVRO-X.lnk");
+  const std::wstring group = shell_.programs + L"\\TAVRO-X";
   EXPECT_EQ(Names(group), L"License.lnk|Readme.lnk|TAVRO-X.lnk|卸载TAVRO-X.lnk");
-  const Link program = ReadLink(desktop_ + L"\\TAVRO-X.lnk");
+  const Link program = ReadLink(shell_.desktop + L"\\TAVRO-X.lnk");
   EXPECT_EQ(program.target, folder + L"\\TAVRO-X.exe");
   EXPECT_EQ(program.workingDirectory, folder + L"\\");
   EXPECT_EQ(program.iconPath, folder + L"\\TAVRO-X.exe");

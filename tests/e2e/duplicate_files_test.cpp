@@ -35,9 +35,7 @@ TEST(DuplicateFiles, EveryCopyIsInstalledWhole) {
   win::ComInit com;
   ASSERT_TRUE(com.ok());
   ScratchFolder run(L"duplicates");
-  const std::wstring desktop = run.path() + L"\\desktop", programs = run.path() + L"\\programs";
-  for (const auto& f : {desktop, programs}) CreateDirectoryW(f.c_str(), nullptr);
-  MoveShellFolders(desktop, programs);
+  MoveShellFoldersInto(run.path());
   const std::wstring installer = run.path() + L"\\duplicates-setup.exe";
   const std::wstring packed = ProgramFromEnvironment(L"DUPLICATES_SETUP");
   ASSERT_TRUE(CopyFileW(packed.c_str(), installer.c_str(), FALSE)) << win::Utf8FromWide(packed) << " is not packed";

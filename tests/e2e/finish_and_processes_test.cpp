@@ -37,8 +37,6 @@ class FinishTest : public ::testing::Test {
   void SetUp() override {
     Launches();
     ForgetInstallation();
-    for (const std::wstring& folder : {desktop_, programs_}) CreateDirectoryW(folder.c_str(), nullptr);
-    MoveShellFolders(desktop_, programs_);
   }
   void TearDown() override { ForgetInstallation(); }
 
@@ -52,8 +50,7 @@ class FinishTest : public ::testing::Test {
 
   ScratchFolder scratch_{L"finish"};
   const std::wstring target_ = scratch_.path() + L"\\目标";
-  const std::wstring desktop_ = scratch_.path() + L"\\desktop";
-  const std::wstring programs_ = scratch_.path() + L"\\programs";
+  const ShellFolders shell_ = MoveShellFoldersInto(scratch_.path());
 };
 
 // The stand-ins run as "TAVRO-X.exe" and "KMN-D-Up.exe".

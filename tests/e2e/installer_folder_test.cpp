@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "package/package_builder.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
@@ -20,19 +20,17 @@ namespace {
 
 using namespace testing_support;
 
-std::wstring WriteSmallInstaller(const std::wstring& folder) {
-  const std::wstring path = folder + L"\\setup.exe";
+setup::PackageResources SmallProduct() {
   setup::SetupConfig record = SampleRecord();
   record.SetFile(0, {"\\Readme.txt", 0, 1, 0, 0});
-  WriteInstaller(path, setup::BuildPackage(record, {Bytes("readme")}));
-  return path;
+  return setup::BuildPackage(record, {Bytes("readme")});
 }
 
 TEST(InstallerFolder, AFolderNameGbkCannotHoldStillWorks) {
   ScratchFolder scratch(L"folder");
   const std::wstring folder = scratch.path() + L"\\Descărcări";
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  Process p = Process::Start(WriteSmallInstaller(folder), {}, folder);
+  Process p = StartInstallerIn(folder, SmallProduct());
   HWND main = WaitForTopLevelWindow(p.pid(), kWizardWindowClass);
   WaitForPage(main, 0);  // no error box came first: "tmp.cx" was written and read there
   EXPECT_EQ(Text(Control(main, "NameLb")), L"TAVRO-X");
@@ -52,16 +50,13 @@ TEST(InstallerFolder, DllsPlantedBesideTheInstallerAreNeverLoaded) {
   // the wizard load wininet, and then opens nothing.
   const std::wstring command = L"\"C:\\no-such-browser.exe\" \"%1\"";
   SetRegText(HKEY_CLASSES_ROOT, kHtmlOpenCommand, nullptr, command);
-  const std::wstring desktop = scratch.path() + L"\\desktop", programs = scratch.path() + L"\\programs";
-  CreateDirectoryW(desktop.c_str(), nullptr);
-  CreateDirectoryW(programs.c_str(), nullptr);
-  MoveShellFolders(desktop, programs);
+  MoveShellFoldersInto(scratch.path());
 
   // Wine prefers its own copies of these DLLs; ask it to take a DLL of the
   // name from wherever the search finds one first, as Windows does.
   const std::wstring overrides = EnvVar(L"WINEDLLOVERRIDES");
   SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (overrides + L";uxtheme,msimg32,wininet,dwmapi=n,b").c_str());
-  Process p = Process::Start(WriteSmallInstaller(scratch.path()), {}, scratch.path());
+  Process p = StartInstallerIn(scratch.path(), SmallProduct());
   SetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides.c_str());
   HWND main = WaitForTopLevelWindow(p.pid(), kWizardWindowClass);
   WalkOptions options;

@@ -5,20 +5,19 @@
 // every file checked; then the uninstaller removes it and, after Wine's
 // restart, the machine is as it was.
 #include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/machine_state.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/wine_machine.h"
 #include "tests/support/wizard_walk.h"
 #include "win/text.h"
 
@@ -28,7 +27,6 @@ using namespace testing_support;
 
 constexpr int kFiles = 320;
 constexpr Millis kRunTimeout = 300000;
-constexpr Millis kEndTimeout = 60000;
 const std::wstring kFolder = L"C:\\TAVRO-M";
 
 // The bytes of file `i` as CMakeLists.txt writes them: its line repeated
@@ -46,16 +44,7 @@ std::wstring ManyFilePath(int i) {
 
 class ManyFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegisterDisplayDevices();
-    // Wine writes the profiles folder's value (HKLM\...\CurrentVersion
-    // [Users]) the first time a program asks for the folder, as the
-    // install folder's check does; on Windows it is there from the start.
-    PWSTR profiles = nullptr;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &profiles))) CoTaskMemFree(profiles);
-    launched_.emplace();
-    before_ = TakeMachineState();
-  }
+  void SetUp() override { before_ = WineMachine::Snapshot("before"); }
 
   // A copy of the installer named by `variable`, in a folder of this
   // test's own outside drive C: (its tmp.cx lands beside it).
@@ -84,15 +73,13 @@ class ManyFiles : public ::testing::Test {
   void UninstallLeavesNothing() {
     Process uninstall = Process::Start(kFolder + L"\\uninstall.exe", L"/S");
     EXPECT_EQ(uninstall.WaitForExit(kRunTimeout), 0u);
-    launched_->WaitForOthersToEnd(kEndTimeout);
-    Process boot = Process::Start(L"C:\\windows\\system32\\wineboot.exe", L"-r");
-    EXPECT_EQ(boot.WaitForExit(kEndTimeout), 0u);
-    launched_->WaitForOthersToEnd(kEndTimeout);
-    const MachineDiff diff = DiffMachineStates(before_, TakeMachineState(), WineChanges());
-    EXPECT_TRUE(diff.unexpected.empty()) << Lines(diff.unexpected);
+    machine_.WaitForEveryProgramToEnd();
+    machine_.Restart();
+    const std::vector<std::string> changes = WineMachine::ChangesSince(before_);
+    EXPECT_TRUE(changes.empty()) << Lines(changes);
   }
 
-  std::optional<LaunchCounter> launched_;
+  WineMachine machine_;
   MachineState before_;
 };
 
@@ -102,7 +89,7 @@ TEST_F(ManyFiles, ThroughTheWizardFromSetupPack) {
   WalkOptions options;
   options.installFolder = kFolder;
   EXPECT_EQ(WalkWizard(WaitForTopLevelWindow(wizard.pid(), kWizardWindowClass), options, std::cout), 0u);
-  launched_->WaitForOthersToEnd(kEndTimeout);
+  machine_.WaitForEveryProgramToEnd();
   ExpectEveryFileWhole();
   UninstallLeavesNothing();
 }
@@ -111,7 +98,7 @@ TEST_F(ManyFiles, SilentlyFromAfterTheImage) {
   const std::wstring installer = CopyOf(L"MANY_AFTER_SETUP", L"many-after");
   const Process run = Process::Start(installer, L"/S /D=" + kFolder, ArtifactPath(L"many-after"));
   EXPECT_EQ(WaitForExitWithoutWindow(run, kRunTimeout, {kWizardWindowClass}), 0u);
-  launched_->WaitForOthersToEnd(kEndTimeout);
+  machine_.WaitForEveryProgramToEnd();
   ExpectEveryFileWhole();
   UninstallLeavesNothing();
 }

@@ -35,11 +35,7 @@ class MessageBoxesTest : public ::testing::Test {
     return folder;
   }
 
-  Process StartInstaller(const setup::PackageResources& package) {
-    const std::wstring folder = NewFolder();
-    WriteInstaller(folder + L"\\setup.exe", package);
-    return Process::Start(folder + L"\\setup.exe", {}, folder);
-  }
+  Process StartInstaller(const setup::PackageResources& package) { return StartInstallerIn(NewFolder(), package); }
 
   ScratchFolder scratch_{L"boxes"};
   int folders_ = 0;

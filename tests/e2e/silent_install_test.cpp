@@ -18,13 +18,14 @@
 #include "base/error.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/machine_state.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/wine_machine.h"
 #include "tests/support/wizard_session.h"
 #include "tests/support/wizard_walk.h"
 #include "win/handles.h"
@@ -35,7 +36,6 @@ namespace {
 using namespace testing_support;
 
 constexpr Millis kInstallTimeout = 300000;
-constexpr Millis kEndTimeout = 60000;
 
 std::string Utf8(const std::wstring& text) { return win::Utf8FromWide(text); }
 
@@ -91,18 +91,11 @@ std::string LogEntryOf(const AddedItem& item) {
 
 class SilentInstall : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegisterDisplayDevices();
-    launched_.emplace();
-  }
-
-  void WaitForEveryProgramToEnd() { launched_->WaitForOthersToEnd(kEndTimeout); }
-
   // What changed from `before` to now, Wine's own changes (kWineChanges)
   // apart. A shortcut file holds the times of its target's file, so a
   // shortcut is compared by what it says instead of by its bytes.
   static std::vector<std::string> ChangesSince(const MachineState& before) {
-    std::vector<std::string> changes = DiffMachineStates(before, TakeMachineState(), WineChanges()).unexpected;
+    std::vector<std::string> changes = WineMachine::ChangesSince(before);
     for (std::string& line : changes) {
       const std::optional<AddedItem> item = Added(line);
       if (!item || item->kind != "file" || !item->name.ends_with(".lnk")) continue;
@@ -115,7 +108,7 @@ class SilentInstall : public ::testing::Test {
   }
 
   win::ComInit com_;  // for reading shortcuts
-  std::optional<LaunchCounter> launched_;
+  WineMachine machine_;
 };
 
 TEST_F(SilentInstall, LeavesWhatTheWalkLeavesWithoutAWindow) {
@@ -123,24 +116,22 @@ TEST_F(SilentInstall, LeavesWhatTheWalkLeavesWithoutAWindow) {
   const std::wstring installerFolder = Names(ArtifactPath(L"walk_and_silent"));
 
   // Through the pages, then removed again by the uninstaller and a restart.
-  MachineState before = TakeMachineState();
+  MachineState before = WineMachine::Snapshot("before");
   Process wizard = Process::Start(installer, {}, ArtifactPath(L"walk_and_silent"));
   EXPECT_EQ(WalkWizard(WaitForTopLevelWindow(wizard.pid(), kWizardWindowClass), WalkOptions{}, std::cout), 0u);
-  WaitForEveryProgramToEnd();
+  machine_.WaitForEveryProgramToEnd();
   const std::vector<std::string> walked = ChangesSince(before);
   ASSERT_FALSE(walked.empty());
   Process uninstall = Process::Start(L"C:\\TAVRO-X\\uninstall.exe", L"/S");
   EXPECT_EQ(uninstall.WaitForExit(kInstallTimeout), 0u);
-  WaitForEveryProgramToEnd();
-  Process boot = Process::Start(L"C:\\windows\\system32\\wineboot.exe", L"-r");
-  EXPECT_EQ(boot.WaitForExit(kEndTimeout), 0u);
-  WaitForEveryProgramToEnd();
+  machine_.WaitForEveryProgramToEnd();
+  machine_.Restart();
 
   // Silently, without a log: the same changes, and no file beside the
   // installer (nor anywhere on drive C:, which the state covers).
-  before = TakeMachineState();
+  before = WineMachine::Snapshot("before the silent install");
   EXPECT_EQ(RunSilently(installer, L"/S"), 0u);
-  WaitForEveryProgramToEnd();
+  machine_.WaitForEveryProgramToEnd();
   const std::vector<std::string> silent = ChangesSince(before);
   EXPECT_EQ(silent, walked) << "through the pages:\n" << Lines(walked) << "silently:\n" << Lines(silent);
   EXPECT_EQ(Names(ArtifactPath(L"walk_and_silent")), installerFolder);
@@ -281,7 +272,7 @@ TEST_F(SilentInstall, ExitStatuses) {
     const std::wstring log = ArtifactPath(L"status" + std::to_wstring(++n) + L".log");
     const std::wstring args = c.logSays.empty() ? c.args : L"/LOG=" + log + L" " + c.args;
     EXPECT_EQ(RunSilently(c.installer, args), c.status);
-    WaitForEveryProgramToEnd();
+    machine_.WaitForEveryProgramToEnd();
     if (!c.logSays.empty()) {
       const std::string text = ReadFileBytes(log);
       EXPECT_NE(text.find(Utf8(c.logSays)), std::string::npos) << text;

@@ -15,7 +15,7 @@
 #include "assets/resource_ids.h"
 #include "package/framing.h"
 #include "package/package_builder.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/probes.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
@@ -165,11 +165,7 @@ class StartupPromptsTest : public ::testing::Test {
   }
 
   // An installer whose payload fails its byte sum when `damaged`.
-  Process StartInstaller(bool damaged) {
-    const std::wstring path = folder_.path() + L"\\setup.exe";
-    WriteInstaller(path, Package(damaged));
-    return Process::Start(path, {}, folder_.path());
-  }
+  Process StartInstaller(bool damaged) { return StartInstallerIn(folder_.path(), Package(damaged)); }
 
   // Waits for the next box, checks it is a start-up question and answers it.
   static void Answer(const Process& p, const std::wstring& text, int button) {
@@ -267,9 +263,7 @@ TEST_F(StartupPromptsTest, StartUpErrorIsReportedAndInstallingStaysBlocked) {
     RemoveAny(folder_.path() + L"\\tmp.cx");
     RemoveAny(folder_.path() + L"\\target");
     if (c.plant) c.plant(folder_.path());
-    const std::wstring installer = folder_.path() + L"\\setup.exe";
-    WriteInstallerWith(installer, c.resources);
-    Process p = Process::Start(installer, {}, folder_.path());
+    Process p = StartInstallerWith(folder_.path(), c.resources);
 
     const Box report = WaitForBox(p.pid());
     EXPECT_EQ(FindTopLevelWindow(p.pid(), kWizardWindowClass), nullptr) << "the window shows before the report";
@@ -384,9 +378,7 @@ TEST_F(StartupPromptsTest, WindowThatCannotBeBuiltIsReportedAndEndsTheProgram) {
     ASSERT_EQ(stub.find(bytes, at + 1), std::string::npos);
     stub.replace(at, 4, "\0\0\0\0", 4);
 
-    const std::wstring installer = folder_.path() + L"\\setup.exe";
-    WriteInstallerWith(installer, Resources(Package(/*damaged=*/false)), stub);
-    Process p = Process::Start(installer, {}, folder_.path());
+    Process p = StartInstallerWith(folder_.path(), Resources(Package(/*damaged=*/false)), stub);
     const Box report = WaitForBox(p.pid());
     EXPECT_TRUE(AllTopLevelWindows(p.pid(), kWizardWindowClass).empty()) << "the half-built window is still there";
     EXPECT_EQ(report.content.text.rfind(c.report, 0), 0u) << Quote(report.content.text);

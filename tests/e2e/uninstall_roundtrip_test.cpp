@@ -17,15 +17,14 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
-#include <set>
 
 #include "base/error.h"
 #include "tests/support/machine_state.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
-#include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/wine_machine.h"
 #include "tests/support/wizard_session.h"
 #include "tests/support/wizard_walk.h"
 #include "win/text.h"
@@ -41,8 +40,6 @@ constexpr wchar_t kFinishButton[] = L"完成";
 // From the first page to the end of a removal, with a product's files
 // to end and remove.
 constexpr Millis kUninstallTimeout = 120000;
-// Programs that have been told to end, and Wine's restart.
-constexpr Millis kEndTimeout = 60000;
 
 // Where the demo's keys lie, as the snapshot names them (the stored tree).
 const std::string kSoftware = kStoredSoftware;
@@ -98,29 +95,9 @@ HWND WaitForUninstallerButton(std::wstring_view caption, Millis timeout) {
   return found;
 }
 
-// The files marked for removal (or renaming) at the next restart: pairs of
-// a file and its new name, empty for a removal.
-std::vector<std::string> PendingRemovalEntries() {
-  const std::wstring list = testing_support::PendingRemovals();
-  std::vector<std::wstring> texts;
-  for (size_t from = 0, bar; (bar = list.find(L'|', from)) != std::wstring::npos; from = bar + 1) {
-    texts.push_back(list.substr(from, bar - from));
-  }
-  std::vector<std::string> entries;
-  for (size_t i = 0; i + 1 < texts.size() && !texts[i].empty(); i += 2) {
-    entries.push_back(win::Utf8FromWide(texts[i]) +
-                      (texts[i + 1].empty() ? " (removed)" : " -> " + win::Utf8FromWide(texts[i + 1])));
-  }
-  return entries;
-}
-
 class RoundTripBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterDisplayDevices();
-    // Every program started from here on joins this test's job.
-    launched_.emplace();
-
     // The installer runs from a folder outside drive C: (its tmp.cx lands
     // beside it), one of this test's own.
     const std::wstring folder = EnvVar(L"ARTIFACT_DIR");
@@ -129,14 +106,7 @@ class RoundTripBase : public ::testing::Test {
     const std::wstring demo = ProgramFromEnvironment(L"DEMO_SETUP");
     ASSERT_TRUE(CopyFileW(demo.c_str(), installer_.c_str(), FALSE)) << win::Utf8FromWide(demo);
 
-    before_ = Snapshot("before");
-  }
-
-  MachineState Snapshot(const char* what) {
-    const DWORD start = GetTickCount();
-    MachineState state = TakeMachineState();
-    Log(std::string("the state ") + what + ": " + std::to_string(state.items.size()) + " items", start);
-    return state;
+    before_ = machine_.Snapshot("before");
   }
 
   void Log(const std::string& step, DWORD start) {
@@ -150,7 +120,7 @@ class RoundTripBase : public ::testing::Test {
     Process wizard = Process::Start(installer_, {}, EnvVar(L"ARTIFACT_DIR"));
     HWND main = WaitForTopLevelWindow(wizard.pid(), kWizardWindowClass);
     EXPECT_EQ(WalkWizard(main, WalkOptions{}, std::cout), 0u);
-    WaitForEveryProgramToEnd();
+    machine_.WaitForEveryProgramToEnd();
     Log("installed", start);
 
     const std::optional<std::wstring> command = RegText(
@@ -164,36 +134,13 @@ class RoundTripBase : public ::testing::Test {
     return uninstaller;
   }
 
-  // Waits until every program this test started, and every program they
-  // started (the uninstaller's copy of itself among them), has ended.
-  void WaitForEveryProgramToEnd() {
-    const unsigned long others = launched_->Running() - 1;
-    if (others == 0) return;
-    const DWORD start = GetTickCount();
-    launched_->WaitForOthersToEnd(kEndTimeout);
-    Log(std::to_string(others) + " other programs ended", start);
+  // Wine's restart, then what differs from the state before.
+  std::vector<std::string> ChangesAfterARestart() {
+    machine_.Restart();
+    return machine_.ChangesSince(before_);
   }
 
-  // Wine's restart: the files marked for removal at the next restart
-  // (PendingFileRenameOperations) are removed, as Windows does at boot.
-  void RestartWine() {
-    std::cout << "left for the restart:\n" << Lines(PendingRemovalEntries());
-    const DWORD start = GetTickCount();
-    Process boot = Process::Start(L"C:\\windows\\system32\\wineboot.exe", L"-r");
-    EXPECT_EQ(boot.WaitForExit(kEndTimeout), 0u);
-    WaitForEveryProgramToEnd();
-    Log("Wine restarted", start);
-  }
-
-  // The differences from the state before, apart from Wine's own (which
-  // go to the log, to keep the list honest).
-  std::vector<std::string> ChangesSinceBefore() {
-    const MachineDiff diff = DiffMachineStates(before_, Snapshot("after"), WineChanges());
-    std::cout << "Wine's own changes:\n" << Lines(diff.expected);
-    return diff.unexpected;
-  }
-
-  std::optional<LaunchCounter> launched_;
+  WineMachine machine_;
   std::wstring installer_;
   MachineState before_;
 };
@@ -210,11 +157,10 @@ TEST_F(UninstallRoundTrip, ThroughItsPagesLeavesTheMachineAsItWas) {
   SaveProgramScreenshot(GetAncestor(finish, GA_ROOT), ArtifactPath(L"finished.png"));
   Click(finish);
   EXPECT_EQ(started.WaitForExit(kUninstallTimeout), 0u);
-  WaitForEveryProgramToEnd();
+  machine_.WaitForEveryProgramToEnd();
   Log("uninstalled through its pages", start);
 
-  RestartWine();
-  const std::vector<std::string> changes = ChangesSinceBefore();
+  const std::vector<std::string> changes = ChangesAfterARestart();
   EXPECT_TRUE(changes.empty()) << "the machine is not as it was:\n" << Lines(changes);
 }
 
@@ -225,11 +171,10 @@ TEST_F(UninstallRoundTrip, SilentLeavesTheMachineAsItWas) {
   Process started = Process::Start(uninstaller, L"/S");
   // No window and no question on the way.
   EXPECT_EQ(WaitForExitWithoutWindow(started, kUninstallTimeout, {kUninstallWindowClass, kMessageBoxClass}), 0u);
-  WaitForEveryProgramToEnd();
+  machine_.WaitForEveryProgramToEnd();
   Log("uninstalled with /S", start);
 
-  RestartWine();
-  const std::vector<std::string> changes = ChangesSinceBefore();
+  const std::vector<std::string> changes = ChangesAfterARestart();
   EXPECT_TRUE(changes.empty()) << "the machine is not as it was:\n" << Lines(changes);
 }
 
@@ -250,10 +195,9 @@ TEST_F(MachineSnapshotTest, WineAloneChangesOnlyTheListedItems) {
   const std::wstring marked = std::wstring(temp) + L"removed at restart.tmp";
   WriteFileBytes(marked, "in use");
   ASSERT_TRUE(MoveFileExW(marked.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
-  WaitForEveryProgramToEnd();
+  machine_.WaitForEveryProgramToEnd();
 
-  RestartWine();
-  const std::vector<std::string> changes = ChangesSinceBefore();
+  const std::vector<std::string> changes = ChangesAfterARestart();
   EXPECT_TRUE(changes.empty()) << "Wine changed more than the list says:\n" << Lines(changes);
 }
 
@@ -262,8 +206,7 @@ TEST_F(MachineSnapshotTest, WineAloneChangesOnlyTheListedItems) {
 // registry view, its shortcuts on the desktop and in the Programs menu.
 TEST_F(MachineSnapshotTest, AnInstalledProductIsListed) {
   InstallDemo();
-  RestartWine();
-  const std::vector<std::string> changes = ChangesSinceBefore();
+  const std::vector<std::string> changes = ChangesAfterARestart();
   std::cout << "what the installation left:\n" << Lines(changes);
 
   const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);

@@ -15,26 +15,24 @@
 //
 // Each test runs in a fresh prefix of its own (see CMakeLists.txt).
 #include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "package/package_builder.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/machine_state.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/wine_machine.h"
 #include "tests/support/wizard_session.h"
 #include "tests/support/wizard_walk.h"
 #include "uninstall/form_ids.h"
@@ -99,25 +97,11 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 class Upgrade : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterDisplayDevices();
-    // Wine writes HKLM\...\CurrentVersion [Users] the first time a program
-    // asks for the users' profiles folder (as /D= is judged); on Windows it
-    // is there from the start. Asked here, before the first state.
-    wchar_t* profiles = nullptr;
-    SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &profiles);
-    CoTaskMemFree(profiles);
-    launched_.emplace();
     // Outside drive C: (tmp.cx lands beside each), built once.
     a_ = ArtifactPath(L"a-setup.exe");
     b_ = ArtifactPath(L"b-setup.exe");
     WriteInstaller(a_, Version('A'));
     WriteInstaller(b_, Version('B'));
-  }
-
-  MachineState Snapshot(const char* what) {
-    MachineState state = TakeMachineState();
-    std::cout << "the state " << what << ": " << state.items.size() << " items" << std::endl;
-    return state;
   }
 
   // Runs `installer` with /S into `folder`; returns its log (UTF-8).
@@ -126,7 +110,7 @@ class Upgrade : public ::testing::Test {
     std::cout << "install " << Utf8(installer) << " into " << Utf8(folder) << " silently" << std::endl;
     const Process run = Process::Start(installer, L"/S /LOG=\"" + log + L"\" /D=" + folder, FolderOf(installer));
     EXPECT_EQ(WaitForExitWithoutWindow(run, kRunTimeout, {kWizardWindowClass}), 0u);
-    WaitForEveryProgramToEnd();
+    machine_.WaitForEveryProgramToEnd();
     const std::string text = ReadFileBytes(log);
     std::cout << text;
     return text;
@@ -142,13 +126,13 @@ class Upgrade : public ::testing::Test {
     WalkOptions options;
     options.installFolder = folder;
     EXPECT_EQ(WalkWizard(main, options, std::cout), 0u);
-    WaitForEveryProgramToEnd();
+    machine_.WaitForEveryProgramToEnd();
   }
 
   DWORD UninstallSilently(const std::wstring& folder) {
     const Process run = Process::Start(folder + L"\\uninstall.exe", L"/S", folder);
     const DWORD status = WaitForExitWithoutWindow(run, kRunTimeout, {kUninstallWindowClass, kMessageBoxClass});
-    WaitForEveryProgramToEnd();
+    machine_.WaitForEveryProgramToEnd();
     return status;
   }
 
@@ -165,24 +149,14 @@ class Upgrade : public ::testing::Test {
     const std::string stays = TextUtf8(FindControl(main, uninstall_ctl::kStaysMemo));
     Click(done);
     const DWORD status = run.WaitForExit(kRunTimeout);
-    WaitForEveryProgramToEnd();
+    machine_.WaitForEveryProgramToEnd();
     return {status, stays};
   }
 
-  void WaitForEveryProgramToEnd() {
-    if (launched_->Running() > 1) launched_->WaitForOthersToEnd(kEndTimeout);
-  }
-
-  // Wine's restart: what was left for the next restart is removed.
-  void RestartWine() {
-    Process boot = Process::Start(L"C:\\windows\\system32\\wineboot.exe", L"-r");
-    EXPECT_EQ(boot.WaitForExit(kEndTimeout), 0u);
-    WaitForEveryProgramToEnd();
-  }
-
-  std::vector<std::string> ChangesSince(const MachineState& before) {
-    RestartWine();
-    return DiffMachineStates(before, Snapshot("after"), WineChanges()).unexpected;
+  // Wine's restart, then what differs from `before`.
+  std::vector<std::string> ChangesAfterARestart(const MachineState& before) {
+    machine_.Restart();
+    return WineMachine::ChangesSince(before);
   }
 
   // What B over A leaves: B's items, none of what A alone made.
@@ -204,7 +178,7 @@ class Upgrade : public ::testing::Test {
     }
   }
 
-  std::optional<LaunchCounter> launched_;
+  WineMachine machine_;
   std::wstring a_, b_;
   int runs_ = 0;
 };
@@ -221,7 +195,7 @@ void ExpectOnlyTheUsersFile(const std::vector<std::string>& changes, const std::
 }
 
 TEST_F(Upgrade, SilentRoundTripsLeaveTheMachineAsItWas) {
-  const MachineState before = Snapshot("before");
+  const MachineState before = WineMachine::Snapshot("before");
 
   // A, B over A, uninstall, with a user's file in the install folder.
   InstallSilently(a_, kFolder);
@@ -230,7 +204,7 @@ TEST_F(Upgrade, SilentRoundTripsLeaveTheMachineAsItWas) {
   ExpectBOverA(kFolder, InstallSilently(b_, kFolder));
   EXPECT_EQ(ReadFileBytes(notes), "the user's own");
   EXPECT_EQ(UninstallSilently(kFolder), 2u);  // the user's file stays, listed
-  ExpectOnlyTheUsersFile(ChangesSince(before), notes);
+  ExpectOnlyTheUsersFile(ChangesAfterARestart(before), notes);
   DeleteFileW(notes.c_str());
   RemoveDirectoryW(kFolder.c_str());
   RemoveDirectoryW(kParent.c_str());
@@ -252,7 +226,7 @@ TEST_F(Upgrade, SilentRoundTripsLeaveTheMachineAsItWas) {
       EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kSettingsKey, L"Skin"));
     }
     EXPECT_EQ(UninstallSilently(c.installs.back().second), 0u);
-    const std::vector<std::string> changes = ChangesSince(before);
+    const std::vector<std::string> changes = ChangesAfterARestart(before);
     EXPECT_TRUE(changes.empty()) << "the machine is not as it was:\n" << Lines(changes);
   }
 
@@ -261,17 +235,17 @@ TEST_F(Upgrade, SilentRoundTripsLeaveTheMachineAsItWas) {
   ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kVendorUserKey.c_str(), &made), ERROR_SUCCESS);
   RegCloseKey(made);
   ASSERT_TRUE(CreateDirectoryW(kParent.c_str(), nullptr));
-  const MachineState withThem = Snapshot("with the key and the folder");
+  const MachineState withThem = WineMachine::Snapshot("with the key and the folder");
   InstallSilently(a_, kFolder);
   EXPECT_EQ(UninstallSilently(kFolder), 0u);
-  const std::vector<std::string> changes = ChangesSince(withThem);
+  const std::vector<std::string> changes = ChangesAfterARestart(withThem);
   EXPECT_TRUE(changes.empty()) << "the machine is not as it was:\n" << Lines(changes);
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kVendorUserKey));
   EXPECT_TRUE(IsFolder(kParent));
 }
 
 TEST_F(Upgrade, WizardRoundTripsLeaveTheMachineAsItWas) {
-  const MachineState before = Snapshot("before");
+  const MachineState before = WineMachine::Snapshot("before");
 
   InstallThroughWizard(a_, kFolder);
   const std::wstring notes = kFolder + L"\\notes.txt";
@@ -281,7 +255,7 @@ TEST_F(Upgrade, WizardRoundTripsLeaveTheMachineAsItWas) {
   const auto [status, stays] = UninstallThroughPages(kFolder);
   EXPECT_EQ(status, 2u);
   EXPECT_EQ(stays, Utf8(notes));  // the only thing listed
-  ExpectOnlyTheUsersFile(ChangesSince(before), notes);
+  ExpectOnlyTheUsersFile(ChangesAfterARestart(before), notes);
   DeleteFileW(notes.c_str());
   RemoveDirectoryW(kFolder.c_str());
   RemoveDirectoryW(kParent.c_str());
@@ -290,7 +264,7 @@ TEST_F(Upgrade, WizardRoundTripsLeaveTheMachineAsItWas) {
   InstallThroughWizard(b_, kOtherFolder);
   EXPECT_FALSE(Exists(kParent));
   EXPECT_EQ(UninstallThroughPages(kOtherFolder).first, 0u);
-  const std::vector<std::string> changes = ChangesSince(before);
+  const std::vector<std::string> changes = ChangesAfterARestart(before);
   EXPECT_TRUE(changes.empty()) << "the machine is not as it was:\n" << Lines(changes);
 }
 

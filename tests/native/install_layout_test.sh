@@ -8,17 +8,10 @@
 #   install_layout_test.sh BINARY_DIR SOURCE_DIR
 # Skipped (exit 77) while the Windows builds are not there.
 set -euo pipefail
-binary=$1 source=$2
-win32=$source/build/win32 win64=$source/build/win64
-demo=$win32/examples/demo/demo-setup.exe
-for need in "$demo" "$win32/wizard/uninstall.exe" "$win64/wizard/setup.exe" "$win64/wizard/uninstall.exe"; do
-  [ -f "$need" ] || { echo "skipped: $need is not built"; exit 77; }
-done
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/install_layout.XXXXXX")
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$binary" --prefix "$prefix" --component builder >/dev/null
-cmake --install "$win32" --prefix "$prefix" --component stubs >/dev/null
-cmake --install "$win64" --prefix "$prefix" --component stubs >/dev/null
+# shellcheck source=tests/native/windows_builds.sh
+source "$(dirname "$0")/windows_builds.sh"
+prefix=$work
+"$source/scripts/install-prefix.sh" "$prefix" "$binary" "$win32" "$win64" >/dev/null
 
 expected="bin/mksetup
 share/doc/setupwizard/mksetup.md

@@ -450,6 +450,38 @@ TEST_F(MksetupUninstaller, AnUninstallerThatCannotBePackedIsAClearError) {
   }
 }
 
+// Paths on the command line are taken from the working folder, as a shell
+// gives them: the uninstaller beside a relative --stub, and a relative
+// --uninstaller, for a description in a folder of its own (which is
+// searched for the files the description names, never for these).
+TEST_F(MksetupUninstaller, RelativePathsAreTakenFromTheWorkingFolder) {
+  Write("product/product.toml", kTop + FileAt("\\app.exe", "../app.bin"));
+  const std::vector<uint8_t> ours = Uninstaller(0x8664, "ours"), signed_ = Uninstaller(0x8664, "signed");
+  Write("signed/uninstall-signed.exe", std::string(signed_.begin(), signed_.end()));
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const std::vector<uint8_t>& packed;
+  } cases[] = {
+      {"beside a relative --stub", {}, ours},
+      {"a relative --uninstaller", {"--uninstaller", "signed/uninstall-signed.exe"}, signed_},
+  };
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_.path());
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--stub", "stub.exe", "--out", "out.exe"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("product/product.toml");
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, kExitOk) << c.name << ": " << outcome.err;
+    if (outcome.status != kExitOk) continue;
+    EXPECT_EQ(PackedFiles().back(),
+              std::make_pair(std::string("\\uninstall.exe"), std::string(c.packed.begin(), c.packed.end())))
+        << c.name;
+  }
+  fs::current_path(saved);
+}
+
 // A Source path may separate its folders with backslashes or slashes, on
 // every host.
 TEST_F(MksetupUninstaller, SourcePathsTakeBackslashesAndSlashes) {

@@ -22,16 +22,21 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring Names(const std::wstring& folder) {
-  std::vector<std::wstring> names;
+std::vector<FolderEntry> FolderEntries(const std::wstring& folder, const std::wstring& pattern) {
+  std::vector<FolderEntry> entries;
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return {};
+  const win::UniqueFind find(FindFirstFileW((folder + L"\\" + pattern).c_str(), &data));
+  if (!find) return entries;
   do {
     const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+    if (name != L"." && name != L"..") entries.push_back({name, data.dwFileAttributes});
+  } while (FindNextFileW(find.get(), &data));
+  return entries;
+}
+
+std::wstring Names(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  for (const FolderEntry& entry : FolderEntries(folder)) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   std::wstring joined;
   for (const auto& n : names) joined += (joined.empty() ? L"" : L"|") + n;
@@ -63,28 +68,25 @@ void RemoveTree(const std::wstring& path) {
     RemoveFolderLink(path);
     return;
   }
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = path + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        RemoveFolderLink(child);
-        continue;
-      }
-      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
+  EmptyFolder(path);
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   RemoveDirectoryW(path.c_str());
+}
+
+void EmptyFolder(const std::wstring& folder) {
+  for (const FolderEntry& entry : FolderEntries(folder)) {
+    const std::wstring child = folder + L"\\" + entry.name;
+    if (entry.IsLink()) {
+      RemoveFolderLink(child);
+      continue;
+    }
+    SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (entry.IsFolder()) {
+      RemoveTree(child);
+    } else {
+      DeleteFileW(child.c_str());
+    }
+  }
 }
 
 // --- Links ---

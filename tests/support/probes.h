@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -14,6 +15,19 @@ namespace testing_support {
 // Whether a file or a folder of that name is there.
 bool Exists(const std::wstring& path);
 bool IsFolder(const std::wstring& path);
+
+// One name in a folder, as the file system lists it.
+struct FolderEntry {
+  std::wstring name;
+  DWORD attributes = 0;
+  bool IsFolder() const { return attributes & FILE_ATTRIBUTE_DIRECTORY; }
+  bool IsLink() const { return attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
+};
+
+// What `folder` holds whose name matches `pattern` ("*": everything), but
+// "." and "..", in the order the file system lists it; empty for an empty
+// or missing folder.
+std::vector<FolderEntry> FolderEntries(const std::wstring& folder, const std::wstring& pattern = L"*");
 
 // The names in `folder`, as the file system stores them, sorted and joined
 // by "|"; empty for an empty or missing folder.
@@ -27,6 +41,8 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // Removes a folder tree, clearing read-only attributes on the way. A link
 // in it goes as the link: what it points at stays.
 void RemoveTree(const std::wstring& path);
+// The same for everything in `folder`, keeping the folder.
+void EmptyFolder(const std::wstring& folder);
 
 // Makes `link` a link to the existing folder `target`: a junction where the
 // system makes them; under Wine, which makes none, a symbolic link made by

@@ -10,6 +10,7 @@
 
 #include "probes.h"
 #include "win/handles.h"
+#include "win/text.h"
 
 namespace testing_support {
 namespace {
@@ -57,6 +58,18 @@ void MoveShellFolders(const std::wstring& desktop, const std::wstring& programs)
     SetRegText(HKEY_CURRENT_USER, key, L"Desktop", desktop);
     SetRegText(HKEY_CURRENT_USER, key, L"Programs", programs);
   }
+}
+
+ShellFolders MoveShellFoldersInto(const std::wstring& parent, const std::wstring& desktopName,
+                                  const std::wstring& programsName) {
+  const ShellFolders folders{parent + L"\\" + desktopName, parent + L"\\" + programsName};
+  for (const std::wstring& folder : {parent, folders.desktop, folders.programs}) {
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      throw std::runtime_error("cannot create the shell folder " + win::Utf8FromWide(folder));
+    }
+  }
+  MoveShellFolders(folders.desktop, folders.programs);
+  return folders;
 }
 
 std::wstring PendingRemovals() {

@@ -24,6 +24,16 @@ inline constexpr wchar_t kHtmlOpenCommand[] = L"htmlfile\\shell\\open\\command";
 // when a link's target is set) at `desktop` and `programs`.
 void MoveShellFolders(const std::wstring& desktop, const std::wstring& programs);
 
+// The desktop and Programs folders of a test: two folders below `parent`,
+// made here (`parent` too, when missing), to which MoveShellFolders points
+// the current user's, so that the shortcuts the programs under test save
+// land where the test looks, and nowhere else.
+struct ShellFolders {
+  std::wstring desktop, programs;
+};
+ShellFolders MoveShellFoldersInto(const std::wstring& parent, const std::wstring& desktopName = L"desktop",
+                                  const std::wstring& programsName = L"programs");
+
 // The files the system removes or renames at the next restart, as it keeps
 // them: pairs of a file and its new name (empty for a removal), every NUL
 // of the list shown as "|" ("C:\\a.txt||" for a removal); empty when none

@@ -18,13 +18,7 @@ namespace {
 // the processes that started the browser ("*.parent").
 std::vector<std::wstring> RecordNames(const std::wstring& folder, const wchar_t* pattern = L"*.log") {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    names.push_back(folder + L"\\" + data.cFileName);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  for (const FolderEntry& entry : FolderEntries(folder, pattern)) names.push_back(folder + L"\\" + entry.name);
   return names;
 }
 

@@ -15,7 +15,7 @@
 
 #include "base/error.h"
 #include "package/package_builder.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
 #include "tests/support/wizard_walk.h"
@@ -186,7 +186,7 @@ class WizardSession {
   // Writes the installer into `folder` and starts it; returns once page 0
   // shows and its show handler has run.
   WizardSession(const std::wstring& folder, const setup::PackageResources& package)
-      : process_(Start(folder, package)) {
+      : process_(StartInstallerIn(folder, package)) {
     main_ = WaitForTopLevelWindow(process_.pid(), kWizardWindowClass);
     Arrive(0);
   }
@@ -230,12 +230,6 @@ class WizardSession {
   }
 
  private:
-  static Process Start(const std::wstring& folder, const setup::PackageResources& package) {
-    const std::wstring installer = folder + L"\\setup.exe";
-    WriteInstaller(installer, package);
-    return Process::Start(installer, {}, folder);
-  }
-
   Process process_;
   HWND main_ = nullptr;
 };

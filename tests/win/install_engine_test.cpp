@@ -20,7 +20,7 @@
 #include "package/package_builder.h"
 #include "package/product_keys.h"
 #include "package/record.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "base/strings.h"
@@ -35,11 +35,13 @@ namespace {
 using testing_support::Bytes;
 using testing_support::Exists;
 using testing_support::KeyExists;
+using testing_support::MoveShellFoldersInto;
 using testing_support::Names;
 using testing_support::ReadFileBytes;
 using testing_support::RegNumber;
 using testing_support::RegText;
 using testing_support::ScratchFolder;
+using testing_support::ShellFolders;
 
 const std::wstring kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
 
@@ -154,8 +156,6 @@ class InstallEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(com_.ok());
-    for (const auto& f : {desktop_, programs_}) CreateDirectoryW(f.c_str(), nullptr);
-    testing_support::MoveShellFolders(desktop_, programs_);
     CleanRegistry();
     // The folder page has made the install folder before the engine runs.
     ASSERT_TRUE(CreateDirectoryW(target_.c_str(), nullptr));
@@ -190,10 +190,9 @@ class InstallEngineTest : public ::testing::Test {
 
   win::ComInit com_;
   ScratchFolder scratch_{L"engine"};
-  const std::wstring desktop_ = scratch_.path() + L"\\桌面";
-  const std::wstring programs_ = scratch_.path() + L"\\程序";
+  const ShellFolders shell_ = MoveShellFoldersInto(scratch_.path(), L"桌面", L"程序");
   const std::wstring target_ = scratch_.path() + L"\\安装 目标";
-  const std::wstring group_ = programs_ + L"\\TAVRO-X";
+  const std::wstring group_ = shell_.programs + L"\\TAVRO-X";
   setup::SetupConfig record_ = testing_support::SampleRecord();
   setup::PackageResources package_;
   setup::SetupConfig config_;
@@ -242,7 +241,7 @@ TEST_F(InstallEngineTest, InstallsTheDemoShapedProduct) {
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"),
             L"\"" + target_ + L"\\uninstall.exe\"");
 
-  EXPECT_EQ(Names(desktop_), L"TAVRO-X.lnk");
+  EXPECT_EQ(Names(shell_.desktop), L"TAVRO-X.lnk");
   EXPECT_EQ(Names(group_), L"License.lnk|Readme.lnk|TAVRO-X.lnk|卸载TAVRO-X.lnk");
   const testing_support::Link readme = testing_support::ReadLink(group_ + L"\\Readme.lnk");
   EXPECT_EQ(readme.target, target_ + L"\\Readme.txt");
@@ -308,7 +307,7 @@ TEST_F(InstallEngineTest, NoFilesStillWritesRecordRegistryAndUninstallShortcut) 
   EXPECT_TRUE(view_.progress.empty());
   EXPECT_TRUE(Exists(target_ + L"\\G_ls.cx"));
   EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
-  EXPECT_EQ(Names(desktop_), L"");
+  EXPECT_EQ(Names(shell_.desktop), L"");
   EXPECT_EQ(Names(group_), L"卸载TAVRO-X.lnk");
 }
 
@@ -390,8 +389,8 @@ TEST_F(InstallEngineTest, ShortcutsInTableOrderProgramsMenuBeforeDesktop) {
   // The desktop is the Programs folder itself: one watch sees the group
   // folder appear (the first Programs-menu shortcut under way) and the
   // desktop's links, in the order they come.
-  testing_support::MoveShellFolders(programs_, programs_);
-  CreationOrder order(programs_);
+  testing_support::MoveShellFolders(shell_.programs, shell_.programs);
+  CreationOrder order(shell_.programs);
   Install({Bytes("program")});
   EXPECT_EQ(order.Wait(3), (std::vector<std::wstring>{L"TAVRO-X", L"Both.lnk", L"Desktop.lnk"}));
   EXPECT_EQ(Names(group_), L"Both.lnk|Menu.lnk|卸载TAVRO-X.lnk");
@@ -404,8 +403,8 @@ TEST_F(InstallEngineTest, GbkNamesBecomeTheRightUnicodeNames) {
   record_.SetInt(setup::field::kShortcutCount, 1);
   Install({Bytes("说明")});
   EXPECT_EQ(ReadFileBytes(target_ + L"\\文档\\说明 书.txt"), "说明");
-  EXPECT_EQ(Names(programs_ + L"\\青岚星"), L"卸载青岚星.lnk|运行 青岚星.lnk");
-  EXPECT_EQ(Names(desktop_), L"运行 青岚星.lnk");
+  EXPECT_EQ(Names(shell_.programs + L"\\青岚星"), L"卸载青岚星.lnk|运行 青岚星.lnk");
+  EXPECT_EQ(Names(shell_.desktop), L"运行 青岚星.lnk");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE,
                           L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\青岚星", L"DisplayName"),
             L"青岚星");
@@ -549,7 +548,7 @@ TEST_F(InstallEngineTest, ShortcutsWhoseNamesClimbOutAreNotSaved) {
   record_.SetShortcut(2, {"App", 0, 2, ""});
   record_.SetInt(setup::field::kShortcutCount, 3);
   Install({Bytes("app")});
-  EXPECT_EQ(Names(desktop_), L"App.lnk");
+  EXPECT_EQ(Names(shell_.desktop), L"App.lnk");
   EXPECT_EQ(Names(group_), L"App.lnk|卸载TAVRO-X.lnk");
   EXPECT_EQ(Names(scratch_.path()), L"安装 目标|桌面|程序");
   const std::string none = "shortcut  -> " + win::Utf8FromWide(target_) + "\\app.exe";
@@ -558,14 +557,14 @@ TEST_F(InstallEngineTest, ShortcutsWhoseNamesClimbOutAreNotSaved) {
   // A group name that climbs out: nothing in any group, the desktop's stay.
   CleanRegistry();
   SetCurrentDirectoryW(scratch_.path().c_str());  // the engine left the process in the group folder
-  testing_support::RemoveTree(desktop_);
+  testing_support::RemoveTree(shell_.desktop);
   testing_support::RemoveTree(group_);
-  CreateDirectoryW(desktop_.c_str(), nullptr);
+  CreateDirectoryW(shell_.desktop.c_str(), nullptr);
   record_.SetText(setup::field::kProductName, "..");
   view_ = RecordingView();
   Install({Bytes("app")});
-  EXPECT_EQ(Names(desktop_), L"App.lnk");
-  EXPECT_EQ(Names(programs_), L"");
+  EXPECT_EQ(Names(shell_.desktop), L"App.lnk");
+  EXPECT_EQ(Names(shell_.programs), L"");
   EXPECT_EQ(Names(scratch_.path()), L"安装 目标|桌面|程序");
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..");
 }

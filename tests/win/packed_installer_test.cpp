@@ -11,7 +11,7 @@
 
 #include "package/package_builder.h"
 #include "package/setup_config.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "tools/mksetup/pe_resources.h"

@@ -25,43 +25,20 @@ using testing_support::ScratchFolder;
 
 std::string Gbk(const std::wstring& wide) { return win::GbkFromWide(wide); }
 
-// Removes everything inside `folder`, keeping the folder.
-void Empty(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring child = folder + L"\\" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      testing_support::RemoveTree(child);
-    } else {
-      DeleteFileW(child.c_str());
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-}
-
 // The prefix's desktop and Programs folders, moved to folders of this test
 // program for all of its tests. The shell rewrites the "Shell Folders"
 // desktop value from "User Shell Folders" whenever a link's target is set,
 // so both keys name the same folder.
 class ShortcutsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    for (const std::wstring& folder : {Root(), Desktop(), Programs()}) CreateDirectoryW(folder.c_str(), nullptr);
-    testing_support::MoveShellFolders(Desktop(), Programs());
-  }
-  static std::wstring Root() { return L"C:\\快捷方式测试"; }
-  static std::wstring Desktop() { return Root() + L"\\桌面"; }
-  static std::wstring Programs() { return Root() + L"\\程序"; }
+  static void SetUpTestSuite() { shell_ = testing_support::MoveShellFoldersInto(L"C:\\快捷方式测试", L"桌面", L"程序"); }
+  static inline testing_support::ShellFolders shell_;
 
   void SetUp() override {
     ASSERT_TRUE(com_.ok());  // the wizard's thread has its apartment too
     GetCurrentDirectoryW(MAX_PATH, savedDirectory_);
-    Empty(desktop_);
-    Empty(programs_);
+    testing_support::EmptyFolder(desktop_);
+    testing_support::EmptyFolder(programs_);
     ASSERT_EQ(Names(desktop_) + Names(programs_), L"");
     for (const std::wstring& folder : {targetFolder_, out_}) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     testing_support::WriteFileBytes(target_, "MZ");
@@ -70,8 +47,8 @@ class ShortcutsTest : public ::testing::Test {
 
   win::ComInit com_;
   ScratchFolder scratch_{L"links"};
-  const std::wstring desktop_ = Desktop();
-  const std::wstring programs_ = Programs();
+  const std::wstring desktop_ = shell_.desktop;
+  const std::wstring programs_ = shell_.programs;
   const std::wstring targetFolder_ = scratch_.path() + L"\\青岚星";
   const std::wstring target_ = targetFolder_ + L"\\运行.exe";
   const std::wstring out_ = scratch_.path() + L"\\out";

@@ -15,7 +15,7 @@
 
 #include "package/package_builder.h"
 #include "package/package_source_win.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"

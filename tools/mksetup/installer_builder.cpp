@@ -303,6 +303,16 @@ void RequireRole(std::span<const uint8_t> image, const char* role, const std::st
   }
 }
 
+namespace {
+
+// The uninstaller --uninstaller names, else the one beside the stub as
+// --stub gives it.
+fs::path UninstallerToPack(const BuildRequest& request) {
+  return request.uninstaller.empty() ? request.stub.parent_path() / "uninstall.exe" : request.uninstaller;
+}
+
+}  // namespace
+
 void CheckOutputPath(const BuildRequest& request) {
   const fs::path folder = request.out.parent_path().empty() ? fs::path(".") : request.out.parent_path();
   std::error_code error;
@@ -311,8 +321,7 @@ void CheckOutputPath(const BuildRequest& request) {
     fs::path input;
     const char* what;
   } inputs[] = {{request.stub, "the stub"},
-                {request.uninstaller.empty() ? request.stub.parent_path() / "uninstall.exe" : request.uninstaller,
-                 "the uninstaller"},
+                {UninstallerToPack(request), "the uninstaller"},
                 {request.description, "the description"}};
   for (const auto& in : inputs) {
     if (SameFile(request.out, in.input)) {
@@ -340,9 +349,7 @@ void BuildInstaller(const BuildRequest& request) {
     } catch (const Error& e) {
       throw Error("Stub " + QuotedPath(request.stub) + ": " + e.what());
     }
-    const fs::path uninstaller =
-        request.uninstaller.empty() ? request.stub.parent_path() / "uninstall.exe" : request.uninstaller;
-    AddUninstaller(description, machine, uninstaller);
+    AddUninstaller(description, machine, UninstallerToPack(request));
     scan.Add(description.sources.back());
   }
   ProductRecord& record = description.record;

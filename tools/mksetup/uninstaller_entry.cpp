@@ -66,7 +66,9 @@ void AddUninstaller(ProductDescription& description, uint16_t stubMachine, const
   for (size_t i = 0; i < record.FileCount(); ++i) files.push_back(record.File(i));
   files.push_back({kUninstallerRelPath, 0, 1, 0, 0});
   record.SetFiles(std::move(files));
-  description.sources.push_back({Utf8FromPath(path), name});
+  // A path on the command line is taken from the working folder, as it was
+  // read above; the description's folders are for the files it names.
+  description.sources.push_back({Utf8FromPath(std::filesystem::absolute(path)), "Uninstaller"});
 }
 
 }  // namespace setup

@@ -19,8 +19,9 @@ bool PacksOwnUninstaller(const ProductRecord& record);
 // 0x8664 x86-64). Throws setup::Error for what is not a PE image.
 uint16_t MachineType(std::span<const uint8_t> image);
 
-// Appends the uninstaller at `path` to the description's file table as
-// "\uninstall.exe", its source that file. Throws setup::Error naming the
+// Appends the uninstaller at `path` (a relative one from the working
+// folder) to the description's file table as "\uninstall.exe", its source
+// that file. Throws setup::Error naming the
 // file when it cannot be read, is not a PE image, is not our uninstaller
 // (RequireRole) or is not of `stubMachine`.
 void AddUninstaller(ProductDescription& description, uint16_t stubMachine, const std::filesystem::path& path);

@@ -2,13 +2,14 @@
 // the installation engine installed here, with the real uninstall.exe in
 // its folder, removed through the three pages, cancelled, and run with /S;
 // the notices and exit statuses of a missing or damaged "G_ls.cx"; the
-// pages as the user sees them (ARTIFACT_DIR/page1.png ... page3.png).
+// first and last page as the user sees them (ARTIFACT_DIR/page1.png,
+// page3.png; the window's own tests, in a window of the test program, are
+// tests/win/uninstall_form_test.cpp).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,10 @@
 #include "package/record.h"
 #include "tests/support/probes.h"
 #include "tests/support/quiet_install.h"
-#include "tests/support/screenshot.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/wizard_session.h"
 #include "uninstall/form_ids.h"
-#include "uninstall/uninstall_form_win.h"
-#include "wizard/control_ids.h"
-#include "wizard/main_form.h"
+#include "uninstall/uninstall_run_win.h"
 
 namespace testing_support {
 namespace {
@@ -44,13 +42,11 @@ int ShownUninstallPage(HWND main) {
   return -1;
 }
 
-class UninstallTest : public ::testing::Test {
+class UninstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(com_.ok());
     ForgetInstallation();
-    for (const std::wstring& folder : {desktop_, programs_}) CreateDirectoryW(folder.c_str(), nullptr);
-    MoveShellFolders(desktop_, programs_);
     ClearPendingRemovals();
   }
   void TearDown() override { ForgetInstallation(); }
@@ -75,7 +71,7 @@ class UninstallTest : public ::testing::Test {
   // cases check themselves).
   bool Installed() const {
     bool all = Exists(target_ + L"\\G_ls.cx") && Exists(target_ + L"\\Skins\\Default.skin") &&
-               Names(desktop_) == L"TAVRO-X.lnk" && Names(group_) == L"TAVRO-X.lnk|卸载TAVRO-X.lnk";
+               Names(shell_.desktop) == L"TAVRO-X.lnk" && Names(group_) == L"TAVRO-X.lnk|卸载TAVRO-X.lnk";
     for (const wchar_t* key : kProductKeys) all = all && KeyExists(HKEY_LOCAL_MACHINE, key);
     return all;
   }
@@ -85,7 +81,7 @@ class UninstallTest : public ::testing::Test {
     std::string out;
     if (Names(target_) != kept) out += "install folder holds " + Quote(Names(target_)) + "\n";
     if (kept.empty() && Exists(target_)) out += "the install folder is there\n";
-    if (!Names(desktop_).empty()) out += "desktop holds " + Quote(Names(desktop_)) + "\n";
+    if (!Names(shell_.desktop).empty()) out += "desktop holds " + Quote(Names(shell_.desktop)) + "\n";
     if (Exists(group_)) out += "the group is there\n";
     for (const wchar_t* key : kProductKeys) {
       if (KeyExists(HKEY_LOCAL_MACHINE, key)) out += Quote(key) + " is there\n";
@@ -108,12 +104,11 @@ class UninstallTest : public ::testing::Test {
   win::ComInit com_;
   ScratchFolder scratch_{L"uninstall"};
   const std::wstring target_ = scratch_.path() + L"\\青岚 TAVRO-X";
-  const std::wstring desktop_ = scratch_.path() + L"\\desktop";
-  const std::wstring programs_ = scratch_.path() + L"\\programs";
-  const std::wstring group_ = programs_ + L"\\TAVRO-X";
+  const ShellFolders shell_ = MoveShellFoldersInto(scratch_.path());
+  const std::wstring group_ = shell_.programs + L"\\TAVRO-X";
 };
 
-TEST_F(UninstallTest, CancelOnTheConfirmPageRemovesNothing) {
+TEST_F(UninstallerTest, CancelOnTheConfirmPageRemovesNothing) {
   Install();
   Process uninstaller = Start();
   HWND main = WaitForTopLevelWindow(uninstaller.pid(), kUninstallWindowClass);
@@ -136,7 +131,7 @@ TEST_F(UninstallTest, CancelOnTheConfirmPageRemovesNothing) {
   EXPECT_EQ(PendingRemovals(), L"");
 }
 
-TEST_F(UninstallTest, ThroughThePagesEverythingGoes) {
+TEST_F(UninstallerTest, ThroughThePagesEverythingGoes) {
   Install();
   Process uninstaller = Start();
   HWND main = WaitForTopLevelWindow(uninstaller.pid(), kUninstallWindowClass);
@@ -160,7 +155,7 @@ TEST_F(UninstallTest, ThroughThePagesEverythingGoes) {
   EXPECT_EQ(Leftovers(), "");
 }
 
-TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
+TEST_F(UninstallerTest, SilentRunsEndWithTheirStatus) {
   const struct {
     const char* name;
     std::function<void()> prepare;
@@ -195,8 +190,8 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
     }
     RemoveTree(target_);
     ForgetInstallation();
-    RemoveTree(desktop_);
-    CreateDirectoryW(desktop_.c_str(), nullptr);
+    RemoveTree(shell_.desktop);
+    CreateDirectoryW(shell_.desktop.c_str(), nullptr);
     RemoveTree(group_);
     ClearPendingRemovals();
   }
@@ -206,7 +201,7 @@ TEST_F(UninstallTest, SilentRunsEndWithTheirStatus) {
 // elevated uninstaller: the record is not the one whose digest the product
 // key holds, so nothing is removed, neither what the record names outside
 // the product nor the product itself.
-TEST_F(UninstallTest, ARecordNotBoundToTheProductKeyRemovesNothing) {
+TEST_F(UninstallerTest, ARecordNotBoundToTheProductKeyRemovesNothing) {
   const std::wstring outside = scratch_.path() + L"\\outside.txt";
   const wchar_t kVictim[] = L"Software\\TestVictim";
   const auto craft = [&](const std::function<void(setup::SetupConfig&)>& change) {
@@ -259,8 +254,8 @@ TEST_F(UninstallTest, ARecordNotBoundToTheProductKeyRemovesNothing) {
     }
     RemoveTree(target_);
     ForgetInstallation();
-    RemoveTree(desktop_);
-    CreateDirectoryW(desktop_.c_str(), nullptr);
+    RemoveTree(shell_.desktop);
+    CreateDirectoryW(shell_.desktop.c_str(), nullptr);
     RemoveTree(group_);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVictim);
     ClearPendingRemovals();
@@ -281,7 +276,7 @@ TEST_F(UninstallTest, ARecordNotBoundToTheProductKeyRemovesNothing) {
 // installer or an uninstaller, interactive or /S, changes nothing; the
 // interactive one says why, /S ends with 1618. The machine ends as the one
 // that ran leaves it, and once it has ended the next one runs.
-TEST_F(UninstallTest, OneInstallerOrUninstallerOfTheProductAtATime) {
+TEST_F(UninstallerTest, OneInstallerOrUninstallerOfTheProductAtATime) {
   Install();
   const std::wstring installer = scratch_.path() + L"\\setup.exe";
   WriteInstaller(installer, setup::BuildPackage(SampleRecord(), {}));
@@ -324,7 +319,7 @@ TEST_F(UninstallTest, OneInstallerOrUninstallerOfTheProductAtATime) {
   EXPECT_EQ(Leftovers(), "");
 }
 
-TEST_F(UninstallTest, AMissingOrDamagedRecordIsToldAndNothingIsRemoved) {
+TEST_F(UninstallerTest, AMissingOrDamagedRecordIsToldAndNothingIsRemoved) {
   const struct {
     const char* name;
     std::function<void()> damage;
@@ -348,118 +343,6 @@ TEST_F(UninstallTest, AMissingOrDamagedRecordIsToldAndNothingIsRemoved) {
     RemoveTree(target_);
     ForgetInstallation();
   }
-}
-
-// The pages with what the removal shows: in a window of this program, whose
-// removal is a stand-in that stops on the progress page for its picture.
-TEST_F(UninstallTest, ThePagesAsTheUserSeesThem) {
-  auto product = std::make_unique<setup::InstalledProduct>();
-  product->record = SampleRecord();
-  product->installFolder = "C:\\Program Files\\青岚 TAVRO-X";
-  product->ownFile = L"C:\\Program Files\\青岚 TAVRO-X\\uninstall.exe";
-  ui::Application app;
-  app.Initialize();
-  auto form = std::make_unique<TUninstallForm>(app, *product);
-  app.ShowMainForm(*form);
-  app.ProcessMessages();
-  EXPECT_EQ(form->PageCtl.ActivePage(), 0);
-
-  const std::vector<std::string> stays = {"C:\\Program Files\\青岚 TAVRO-X\\我的笔记.txt",
-                                          std::string("C:\\Program Files\\青岚 TAVRO-X\\TAVRO-X.exe") +
-                                              setup::kAtRestartNote};
-  form->Work = [&](setup::RemovalView& view) {
-    view.ShowItem("C:\\...\\Default.skin");
-    view.SetProgress(40);
-    EXPECT_EQ(form->PageCtl.ActivePage(), 1);
-    EXPECT_EQ(form->TitleLb.Text(), "正在卸载...");
-    EXPECT_EQ(form->SubtitleLb.Text(), "正在删除文件、注册信息和快捷方式");
-    EXPECT_EQ(form->ItemLb.Text(), "C:\\...\\Default.skin");
-    EXPECT_EQ(form->RemoveProgress.Position(), 40);
-    EXPECT_FALSE(form->UninstallBt.Visible());
-    EXPECT_FALSE(form->CancelBt.Enabled());
-    SavePng(CaptureSettled(AreaOfProgram(GetCurrentProcessId())), ArtifactPath(L"page2.png"));
-    // A close request is refused while the removal runs.
-    SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(IsWindowVisible(form->Handle()));
-    setup::RemovalResult result;
-    result.stays = stays;
-    return result;
-  };
-  form->UninstallBt.Click();
-  app.ProcessMessages();
-  EXPECT_EQ(form->PageCtl.ActivePage(), 2);
-  EXPECT_EQ(form->ResultLb.Text(), "以下内容未删除：");
-  EXPECT_EQ(form->StaysMemo.Text(), stays[0] + "\r\n" + stays[1]);
-  EXPECT_TRUE(form->StaysMemo.Visible());
-  EXPECT_EQ(form->ExitStatus(), setup::kSomethingStays);
-  SaveProgramScreenshot(form->Handle(), ArtifactPath(L"page3_with_list.png"));
-  form->CancelBt.Click();
-  EXPECT_TRUE(app.Terminated());
-}
-
-// The uninstaller's window wears the wizard's frame: the same size, and the
-// header, its texts, the page area, the rule and the buttons of the row in
-// the same places, classes, fonts, colour and stacking.
-TEST_F(UninstallTest, TheWindowWearsTheWizardsFrame) {
-  auto product = std::make_unique<setup::InstalledProduct>();
-  product->record = SampleRecord();
-  product->installFolder = "C:\\Program Files\\TAVRO-X";
-  ui::Application app;
-  app.Initialize();
-  auto wizard = std::make_unique<TMainForm>(app);
-  auto uninstaller = std::make_unique<TUninstallForm>(app, *product);
-  const HWND forms[] = {wizard->Handle(), uninstaller->Handle()};
-
-  RECT client[2];
-  for (int i = 0; i < 2; ++i) GetClientRect(forms[i], &client[i]);
-  EXPECT_EQ(client[1].right, client[0].right);
-  EXPECT_EQ(client[1].bottom, client[0].bottom);
-  EXPECT_EQ(uninstaller->Header.BackgroundColor(), wizard->Panel1.BackgroundColor());
-
-  const struct {
-    const char* name;
-    int ids[2];        // the wizard's, the uninstaller's
-    bool sizedToText;  // only its place is the frame's
-    bool text;         // has a font to compare
-  } parts[] = {
-      {"header", {ctl::kPanel1, id::kHeader}, false, false},
-      {"title", {ctl::kLabel8, id::kTitleLb}, true, true},
-      {"subtitle", {ctl::kLabel12, id::kSubtitleLb}, true, true},
-      {"presenter", {ctl::kLabel20, id::kPresenterLb}, true, true},
-      {"page area", {ctl::kPageCtl, id::kPageCtl}, false, false},
-      {"rule", {ctl::kBevel1, id::kBevel}, false, false},
-      {"Next / Uninstall", {ctl::kSuiButton2, id::kUninstallBt}, false, true},
-      {"Cancel", {ctl::kSuiButton3, id::kCancelBt}, false, true},
-  };
-  for (const auto& part : parts) {
-    SCOPED_TRACE(part.name);
-    HWND control[2];
-    for (int i = 0; i < 2; ++i) {
-      control[i] = FindControl(forms[i], part.ids[i]);
-      ASSERT_NE(control[i], nullptr);
-    }
-    EXPECT_EQ(ClassName(control[1]), ClassName(control[0]));
-    EXPECT_EQ(GetParent(control[1]) == forms[1], GetParent(control[0]) == forms[0]);
-    const RECT at[] = {RectInParent(control[0]), RectInParent(control[1])};
-    EXPECT_EQ(at[1].left, at[0].left);
-    EXPECT_EQ(at[1].top, at[0].top);
-    EXPECT_EQ(at[1].bottom - at[1].top, at[0].bottom - at[0].top);
-    if (!part.sizedToText) {
-      EXPECT_EQ(at[1].right, at[0].right);
-    }
-    if (!part.text) continue;
-    LOGFONTW font[2] = {};
-    for (int i = 0; i < 2; ++i) {
-      const auto handle = reinterpret_cast<HGDIOBJ>(SendMessageW(control[i], WM_GETFONT, 0, 0));
-      ASSERT_TRUE(GetObjectW(handle, sizeof font[i], &font[i]));
-    }
-    EXPECT_STREQ(font[1].lfFaceName, font[0].lfFaceName);
-    EXPECT_EQ(font[1].lfHeight, font[0].lfHeight);
-    EXPECT_EQ(font[1].lfWeight, font[0].lfWeight);
-  }
-  // The header lies above everything else of the window.
-  EXPECT_EQ(GetWindow(forms[0], GW_CHILD), FindControl(forms[0], ctl::kPanel1));
-  EXPECT_EQ(GetWindow(forms[1], GW_CHILD), FindControl(forms[1], id::kHeader));
 }
 
 }  // namespace

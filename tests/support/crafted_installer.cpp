@@ -1,4 +1,4 @@
-#include "installer_builder.h"
+#include "crafted_installer.h"
 
 #include <windows.h>
 
@@ -41,6 +41,18 @@ void WriteInstallerWith(const std::wstring& path, const std::vector<setup::Named
                         const std::string& stub) {
   WriteFileBytes(path, Text(setup::AddRcdataResources(Bytes(stub.empty() ? ReadFileBytes(StubPath()) : stub),
                                                       resources)));
+}
+
+Process StartInstallerIn(const std::wstring& folder, const setup::PackageResources& package,
+                         const std::wstring& args) {
+  WriteInstaller(folder + L"\\setup.exe", package);
+  return Process::Start(folder + L"\\setup.exe", args, folder);
+}
+
+Process StartInstallerWith(const std::wstring& folder, const std::vector<setup::NamedResource>& resources,
+                           const std::string& stub) {
+  WriteInstallerWith(folder + L"\\setup.exe", resources, stub);
+  return Process::Start(folder + L"\\setup.exe", {}, folder);
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }

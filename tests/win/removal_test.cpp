@@ -12,7 +12,7 @@
 
 #include "package/package_builder.h"
 #include "package/record.h"
-#include "tests/support/installer_builder.h"
+#include "tests/support/crafted_installer.h"
 #include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/quiet_install.h"
@@ -26,9 +26,11 @@ namespace {
 using testing_support::Bytes;
 using testing_support::ClearPendingRemovals;
 using testing_support::KeyExists;
+using testing_support::MoveShellFoldersInto;
 using testing_support::PendingRemovals;
 using testing_support::Process;
 using testing_support::ScratchFolder;
+using testing_support::ShellFolders;
 using testing_support::ValueExists;
 
 constexpr DWORD kWaitMs = 30000;
@@ -53,12 +55,11 @@ std::unique_ptr<Process> StartProgram(const std::wstring& exe) {
   return program;
 }
 
-class UninstallTest : public ::testing::Test {
+class RemovalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(com_.ok());
-    for (const auto& f : {desktop_, programs_, target_, elsewhere_}) CreateDirectoryW(f.c_str(), nullptr);
-    testing_support::MoveShellFolders(desktop_, programs_);
+    for (const auto& f : {target_, elsewhere_}) CreateDirectoryW(f.c_str(), nullptr);
     CleanRegistry();
     MakeExtraKeys();
     record_.SetText(setup::field::kInstallFolder, win::GbkFromWide(target_));
@@ -122,20 +123,15 @@ class UninstallTest : public ::testing::Test {
   std::vector<std::wstring> Traces() const {
     std::vector<std::wstring> traces;
     const std::function<void(const std::wstring&)> walk = [&](const std::wstring& sub) {
-      WIN32_FIND_DATAW data;
-      HANDLE find = FindFirstFileW((target_ + sub + L"\\*").c_str(), &data);
-      if (find == INVALID_HANDLE_VALUE) return;
-      do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        traces.push_back(sub + L"\\" + name);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) walk(sub + L"\\" + name);
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
+      for (const testing_support::FolderEntry& entry : testing_support::FolderEntries(target_ + sub)) {
+        traces.push_back(sub + L"\\" + entry.name);
+        if (entry.IsFolder()) walk(sub + L"\\" + entry.name);
+      }
     };
     walk(L"");
     if (!testing_support::Exists(target_)) traces.push_back(L"<no install folder>");
-    for (const auto& [folder, tag] : {std::pair{desktop_, L"desktop:"}, std::pair{programs_, L"programs:"}}) {
+    for (const auto& [folder, tag] :
+         {std::pair{shell_.desktop, L"desktop:"}, std::pair{shell_.programs, L"programs:"}}) {
       if (const std::wstring names = testing_support::Names(folder); !names.empty()) traces.push_back(tag + names);
     }
     const struct {
@@ -166,8 +162,7 @@ class UninstallTest : public ::testing::Test {
 
   win::ComInit com_;
   ScratchFolder scratch_{L"uninstall"};
-  const std::wstring desktop_ = scratch_.path() + L"\\桌面";
-  const std::wstring programs_ = scratch_.path() + L"\\程序";
+  const ShellFolders shell_ = MoveShellFoldersInto(scratch_.path(), L"桌面", L"程序");
   const std::wstring target_ = scratch_.path() + L"\\安装 目标";
   const std::wstring elsewhere_ = scratch_.path() + L"\\elsewhere";
   setup::SetupConfig record_ = testing_support::SampleRecord();
@@ -187,7 +182,7 @@ std::vector<std::wstring> AlwaysAnd(std::vector<std::wstring> more) {
   return more;
 }
 
-TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
+TEST_F(RemovalTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
   struct Case {
     const char* name;
     std::function<void()> shape;    // the record, before the installation
@@ -292,13 +287,13 @@ TEST_F(UninstallTest, RemovesWhatTheInstallationMadeAndListsWhatStays) {
 
 // The record the uninstaller acts on is the one the installation wrote:
 // the product key (which only administrators write) holds its digest.
-TEST_F(UninstallTest, OnlyARecordBoundToTheProductKeyIsTrusted) {
+TEST_F(RemovalTest, OnlyARecordBoundToTheProductKeyIsTrusted) {
   Install();
   const std::wstring record = target_ + L"\\G_ls.cx";
   const std::wstring productKey = L"Software\\TestVendor\\TAVRO-X";
   const std::string saved = testing_support::ReadFileBytes(record);
   // A record as sound as the installed one, but another (the records that
-  // climb out are refused as damaged before this: tests/e2e/uninstall_test).
+  // climb out are refused as damaged before this: tests/e2e/uninstaller_test).
   setup::SetupConfig crafted = setup::ReadRecord(FileBytes(record)).config;
   crafted.SetText(setup::field::kVersionText, "V99");
   const std::vector<uint8_t> craftedBytes = setup::FrameRecord(crafted);
@@ -342,7 +337,7 @@ TEST_F(UninstallTest, OnlyARecordBoundToTheProductKeyIsTrusted) {
 
 // A folder the installation made, replaced by a link to another place (a
 // user could, in a folder users may write): nothing is removed through it.
-TEST_F(UninstallTest, NothingIsRemovedThroughALink) {
+TEST_F(RemovalTest, NothingIsRemovedThroughALink) {
   Install();
   const std::wstring skins = target_ + L"\\Skins";
   testing_support::RemoveTree(skins);
@@ -369,7 +364,7 @@ TEST_F(UninstallTest, NothingIsRemovedThroughALink) {
 }
 
 // The install folder itself a link: nothing below it is removed, nor looked into.
-TEST_F(UninstallTest, AnInstallFolderThatIsALinkKeepsWhatItPointsAt) {
+TEST_F(RemovalTest, AnInstallFolderThatIsALinkKeepsWhatItPointsAt) {
   Install();
   const std::wstring real = scratch_.path() + L"\\real";
   ASSERT_TRUE(MoveFileW(target_.c_str(), real.c_str()));
@@ -384,7 +379,7 @@ TEST_F(UninstallTest, AnInstallFolderThatIsALinkKeepsWhatItPointsAt) {
   ASSERT_TRUE(MoveFileW(real.c_str(), target_.c_str()));
 }
 
-TEST_F(UninstallTest, ARecordThatIsMissingOrDamagedRemovesNothing) {
+TEST_F(RemovalTest, ARecordThatIsMissingOrDamagedRemovesNothing) {
   Install();
   const std::wstring record = target_ + L"\\G_ls.cx";
   const std::vector<std::wstring> installed = Traces();
