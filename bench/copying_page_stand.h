@@ -24,7 +24,7 @@ struct CopyingPageStand {
     form->PageCtl.SetActivePage(4);  // the copying page, as the wizard shows it
     app.ProcessMessages();
     page = std::make_unique<CopyingPage>(*form);
-    page->SetWorkText("正在复制文件...");
+    page->ShowStep(setup::InstallStep::kCopyingFiles);
   }
   CopyingPageStand(const CopyingPageStand&) = delete;
   CopyingPageStand& operator=(const CopyingPageStand&) = delete;

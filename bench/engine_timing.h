@@ -16,7 +16,7 @@ inline double Seconds(Clock::time_point from) {
 
 // The engine without the copying page: what its file path alone costs.
 struct NullView : setup::InstallView {
-  void SetWorkText(const std::string&) override {}
+  void ShowStep(setup::InstallStep) override {}
   void ShowFileName(const std::string&) override {}
   void HideFileName() override {}
   void SetProgress(int) override {}

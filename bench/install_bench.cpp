@@ -207,7 +207,7 @@ using bench::Seconds;
 // made them took.
 struct WatchedPage : setup::InstallView {
   explicit WatchedPage(CopyingPage& page) : page(page) {}
-  void SetWorkText(const std::string& text) override { Watch([&] { page.SetWorkText(text); }); }
+  void ShowStep(setup::InstallStep step) override { Watch([&] { page.ShowStep(step); }); }
   void ShowFileName(const std::string& text) override { Watch([&] { page.ShowFileName(text); }); }
   void HideFileName() override { Watch([&] { page.HideFileName(); }); }
   void SetProgress(int position) override { Watch([&] { page.SetProgress(position); }); }

@@ -24,7 +24,7 @@
 #include "package/record_check.h"
 #include "package/record_extension.h"
 #include "package/setup_config.h"
-#include "uninstall/uninstall_plan.h"
+#include "installed/uninstall_plan.h"
 
 using namespace setup;
 

@@ -10,7 +10,7 @@ mkdir -p "$out" fuzz/corpus-package
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
   fuzz/package_fuzz.cpp package/framing.cpp package/record.cpp package/checksum.cpp \
   package/installation.cpp package/record_check.cpp package/setup_config.cpp \
-  uninstall/uninstall_plan.cpp -lz -lzstd -o "$out/package_fuzz"
+  installed/uninstall_plan.cpp -lz -lzstd -o "$out/package_fuzz"
 
 # Seeds: a few well-formed inputs, so the fuzzer starts past the zlib header
 # and zstd's frame header.

@@ -1,16 +1,14 @@
 #pragma once
 // The installation an upgrade installs over: the record it left in its
-// folder ("G_ls.cx"), trusted only when bound to the product key, and the
-// cleanup that removes, before the new files are written, what it made and
-// the new version will not make again (uninstall/uninstall_plan.h).
+// folder ("G_ls.cx"), trusted only when bound to the product key
+// (installed/installed_product_win.h), and the cleanup that removes,
+// before the new files are written, what it made and the new version will
+// not make again (installed/uninstall_plan.h).
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "package/installation.h"
 #include "package/product_record.h"
-#include "uninstall/installed_product_win.h"
-#include "uninstall/uninstall_plan.h"
 
 namespace setup {
 
@@ -31,25 +29,14 @@ struct EarlierInstallation {
   std::unique_ptr<ProductRecord> record;  // kBound only (large: on the heap)
 };
 
-// Reads `folder` + "\G_ls.cx" once into memory, judges the bytes as the
-// uninstaller does (ReadInstalledRecord) and checks their digest against
-// the product key at `productKeyPath` (RecordDigestIsBound). An empty
-// folder: kNone.
+// The record in `folder` as the uninstaller reads it (ReadInstalledProduct)
+// and bound, or not, to the product key at `productKeyPath`
+// (RecordIsBoundTo). An empty folder: kNone.
 EarlierInstallation FindEarlierInstallation(const std::string& folder, const std::string& productKeyPath);
 
 // Why a found earlier installation is not cleaned up, as a log says it;
 // empty for kNone and kBound.
 std::string EarlierRecordProblem(EarlierRecord state);
-
-// The keys of KeysWritten(in) that are not there now, outermost first:
-// what writing the installation's registry entries will create.
-std::vector<KeyName> MissingKeys(const Installation& in);
-
-// Writes `items` into the product key at `productKeyPath` (HKLM), those
-// that are there now alone (what went meanwhile is no longer the
-// product's to remove), each list told to the view as a value written; an
-// empty list is no value. Throws setup::Error when it cannot.
-void WriteCreatedItems(const std::string& productKeyPath, const CreatedItems& items, InstallView& view);
 
 // The cleanup before an upgrade: the product's running programs (in the
 // earlier folder, and the two the wizard ends) are ended and waited for,

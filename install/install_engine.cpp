@@ -11,6 +11,8 @@
 #include "base/error.h"
 #include "base/strings.h"
 #include "install/earlier_installation_win.h"
+#include "installed/product_key_win.h"
+#include "installed/uninstall_plan.h"
 #include "package/installation.h"
 #include "package/record_check.h"
 #include "package/sha256.h"
@@ -31,7 +33,7 @@ constexpr REGSAM kRegistryAccess = GENERIC_READ | KEY_SET_VALUE;
 // Reports a file that was not written, with its notice; the run goes on.
 void ReportFailedFile(const std::string& target, const std::wstring& reason, InstallView& view) {
   view.FileFailed(target, reason, true);
-  view.ReportFileError(kFileErrorText + target);
+  view.ReportFileError(target);
 }
 
 constexpr size_t kBlock = 1024 * 1024;
@@ -180,31 +182,34 @@ bool InstallFile(const PackedFile& file, const std::string& folder, PayloadReade
   return true;
 }
 
-HKEY Root(RegistryRoot root) { return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
-
 // A key as the view hears of it: "HKLM\Software\...".
-std::string KeyText(const RegistryKey& key) {
-  return (key.root == RegistryRoot::kCurrentUser ? "HKCU" : "HKLM") + std::string(key.path.starts_with('\\') ? "" : "\\") +
-         key.path;
-}
+std::string KeyText(const RegistryKey& key) { return KeyText(key.root, key.path); }
 
-void WriteValue(win::Registry& registry, const RegistryValue& value) {
-  if (value.type == ValueType::kString) {
-    registry.WriteString(value.name, value.text);
-  } else {
-    registry.WriteInteger(value.name, value.number);
+// Writes `value`; false when it is no value (an empty list), and one that
+// is there is deleted instead.
+bool WriteValue(win::Registry& registry, const RegistryValue& value) {
+  switch (value.type) {
+    case ValueType::kString: registry.WriteString(value.name, value.text); break;
+    case ValueType::kNumber: registry.WriteInteger(value.name, value.number); break;
+    case ValueType::kTexts:
+      if (value.texts.empty()) {
+        (void)registry.DeleteValue(value.name);  // an earlier list that is all gone
+        return false;
+      }
+      registry.WriteStrings(value.name, value.texts);
+      break;
   }
+  return true;
 }
 
 // One of the product's own keys with its values. A key that cannot be
 // opened or created ends the run with the reason of the open, before any
 // of its values; so does a value that cannot be written.
 void WriteProductKey(const RegistryKey& key, InstallView& view) {
-  win::Registry registry(Root(key.root), kRegistryAccess);
+  win::Registry registry(RootKey(key.root), kRegistryAccess);
   registry.OpenKeyOrThrow(key.path, true);
   for (const RegistryValue& value : key.values) {
-    WriteValue(registry, value);
-    view.ValueWritten(KeyText(key), value.name, value.DataText());
+    if (WriteValue(registry, value)) view.ValueWritten(KeyText(key), value.name, value.DataText());
   }
 }
 
@@ -214,7 +219,7 @@ void WriteExtraValue(const RegistryKey& key, InstallView& view) {
   const std::string text = KeyText(key);
   const std::string name = key.values.empty() ? "" : key.values.front().name;
   try {
-    win::Registry registry(Root(key.root), kRegistryAccess);
+    win::Registry registry(RootKey(key.root), kRegistryAccess);
     if (const LSTATUS status = registry.OpenKey(key.path, true); status != ERROR_SUCCESS) {
       view.ValueFailed(text, name, win::SystemMessage(static_cast<DWORD>(status)));
       return;
@@ -226,9 +231,12 @@ void WriteExtraValue(const RegistryKey& key, InstallView& view) {
   }
 }
 
+// The product's own keys, the extra values, then the product key's lists
+// of what the installations created, those items alone that are there now.
 void WriteRegistry(const Installation& in, InstallView& view) {
   for (const RegistryKey* key : {&in.vendorKey, &in.productKey, &in.uninstallEntry}) WriteProductKey(*key, view);
   for (const RegistryKey& key : in.extraValues) WriteExtraValue(key, view);
+  WriteProductKey(CreatedLists(in, StillThere(in.created)), view);
 }
 
 // A caption that is no plain file name ("..\..\x") would put the shortcut
@@ -273,9 +281,9 @@ void InstallFiles(const InstallInputs& in, InstallView& view) {
 }
 
 void InstallProduct(const InstallInputs& in, InstallView& view) {
-  const Installation installation =
+  Installation installation =
       DescribeInstallation(in.record, in.record.config.InstallFolder(), RecordDigest(in.framedRecord));
-  view.SetWorkText("正在复制文件...");
+  view.ShowStep(InstallStep::kCopyingFiles);
   // Read before the cleanup, which may remove the product key.
   const CreatedItems earlierCreated = ReadCreatedItems(installation.productKey.path);
   if (in.earlierRecord) {
@@ -285,13 +293,12 @@ void InstallProduct(const InstallInputs& in, InstallView& view) {
   win::WriteWholeFile(win::WideFromGbk(installation.recordFile), in.framedRecord);
   view.FileWritten(installation.recordFile);
 
-  view.SetWorkText("正在注册相关信息...");
+  view.ShowStep(InstallStep::kRegistering);
   view.HideFileName();
-  const CreatedItems created = MergeCreated(earlierCreated, {MissingKeys(installation), in.foldersMadeAbove});
+  installation.created = MergeCreated(earlierCreated, {MissingKeys(installation), in.foldersMadeAbove});
   WriteRegistry(installation, view);
-  WriteCreatedItems(installation.productKey.path, created, view);
 
-  view.SetWorkText("正在创建快捷方式...");
+  view.ShowStep(InstallStep::kCreatingShortcuts);
   CreateShortcuts(installation, view);
 }
 

@@ -26,9 +26,6 @@ struct InstallInputs {
   std::vector<std::string> foldersMadeAbove;
 };
 
-// The first line of the file-error notice; the target path follows it.
-inline constexpr char kFileErrorText[] = "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n";
-
 // Runs the whole installation. First, with an earlier record, the cleanup
 // before an upgrade (RemoveEarlierVersion: the product's programs ended,
 // then what the earlier installation made and this one will not make

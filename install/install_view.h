@@ -6,6 +6,14 @@
 
 namespace setup {
 
+// The steps of an installation, in order; the view names them (the
+// wizard's texts, wizard/texts.h).
+enum class InstallStep {
+  kCopyingFiles,       // the files and "G_ls.cx"
+  kRegistering,        // the registry entries
+  kCreatingShortcuts,  // the shortcuts
+};
+
 // The copying page, as the engine sees it. The engine processes no window
 // messages, so a view paints what it shows itself, before a call returns.
 // It may show the file name and the progress at its own pace (the latest
@@ -14,13 +22,14 @@ namespace setup {
 class InstallView {
  public:
   virtual ~InstallView() = default;
-  virtual void SetWorkText(const std::string& text) = 0;  // the step, 300 pixels wide
+  virtual void ShowStep(InstallStep step) = 0;            // the step, 300 pixels wide
   virtual void ShowFileName(const std::string& text) = 0;  // the file, 300 pixels wide
   virtual void HideFileName() = 0;
   virtual void SetProgress(int position) = 0;  // 0 to 100
-  // A modal notice (OK button, information icon) about a file that could
-  // not be written; the run goes on once it is dismissed.
-  virtual void ReportFileError(const std::string& text) = 0;
+  // A modal notice (OK button, information icon) about the file `target`
+  // (GBK, its full path) that could not be written; the run goes on once
+  // it is dismissed.
+  virtual void ReportFileError(const std::string& target) = 0;
   // The file loop is over: whatever the view has not shown yet goes on the
   // screen now.
   virtual void FilesDone() {}

@@ -1,7 +1,9 @@
 #include "package/installation.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "base/strings.h"
 #include "package/product_keys.h"
@@ -76,7 +78,7 @@ std::vector<MadeFolder> Folders(const ProductRecord& c, const std::string& folde
   return made;
 }
 
-RegistryValue Text(std::string name, std::string text) { return {std::move(name), ValueType::kString, std::move(text), 0}; }
+RegistryValue Text(std::string name, std::string text) { return {std::move(name), ValueType::kString, std::move(text)}; }
 RegistryValue Number(std::string name, int32_t number) { return {std::move(name), ValueType::kNumber, {}, number}; }
 
 // The file whose icon the list of installed programs shows: the target of
@@ -162,6 +164,83 @@ bool IsKeyName(std::string_view name) { return !IsBlank(name) && !HoldsAnyOf(nam
 
 bool IsPlainName(std::string_view name) {
   return name != "." && name != ".." && !HoldsAnyOf(name, "\\/:*?\"<>|", true);
+}
+
+std::string RegistryValue::DataText() const {
+  switch (type) {
+    case ValueType::kString: return text;
+    case ValueType::kNumber: return std::to_string(number);
+    case ValueType::kTexts: break;
+  }
+  std::string data;
+  for (const std::string& entry : texts) data += (data.empty() ? "" : "; ") + entry;
+  return data;
+}
+
+std::string KeyText(RegistryRoot root, std::string_view path, bool fullRoot) {
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  const bool user = root == RegistryRoot::kCurrentUser;
+  const char* name = fullRoot ? (user ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE") : (user ? "HKCU" : "HKLM");
+  return name + ("\\" + std::string(path));
+}
+
+std::string KeyForComparison(std::string_view path) {
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  return AsciiLower(path);
+}
+
+bool KeyAtOrBelow(std::string_view key, std::string_view base) {
+  const std::string k = KeyForComparison(key), b = KeyForComparison(base);
+  return k == b || (k.size() > b.size() && k.compare(0, b.size(), b) == 0 && k[b.size()] == '\\');
+}
+
+std::optional<KeyName> ParseCreatedKey(std::string_view text) {
+  KeyName key;
+  if (text.starts_with("HKCU\\")) {
+    key.root = RegistryRoot::kCurrentUser;
+  } else if (!text.starts_with("HKLM\\")) {
+    return std::nullopt;
+  }
+  text.remove_prefix(5);
+  while (!text.empty() && text.front() == '\\') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  key.path = "\\" + std::string(text);
+  return key;
+}
+
+std::vector<KeyName> KeysWritten(const Installation& in) {
+  const auto ownTree = [&](const KeyName& key) {
+    return key.root == RegistryRoot::kLocalMachine &&
+           (KeyAtOrBelow(key.path, in.productKey.path) || KeyAtOrBelow(key.path, in.uninstallEntry.path));
+  };
+  std::vector<KeyName> keys;
+  std::set<std::pair<RegistryRoot, std::string>> seen;
+  const auto add = [&](RegistryRoot root, std::string_view path) {
+    while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+    // Every key from the root down, split by GBK characters: the second
+    // byte of a double-byte character is no separator.
+    for (size_t i = 0; i <= path.size(); ++i) {
+      if (i < path.size() && path[i] != '\\') {
+        if (static_cast<uint8_t>(path[i]) >= 0x81) ++i;
+        continue;
+      }
+      const KeyName key{root, "\\" + std::string(path.substr(0, std::min(i, path.size())))};
+      if (key.path.size() > 1 && !ownTree(key) && seen.emplace(root, KeyForComparison(key.path)).second) {
+        keys.push_back(key);
+      }
+    }
+  };
+  add(in.vendorKey.root, in.vendorKey.path);
+  for (const RegistryKey& key : in.extraValues) add(key.root, key.path);
+  return keys;
+}
+
+RegistryKey CreatedLists(const Installation& in, const CreatedItems& created) {
+  RegistryValue keys{product_value::kCreatedKeys, ValueType::kTexts};
+  for (const KeyName& key : created.keys) keys.texts.push_back(CreatedKeyText(key));
+  RegistryValue folders{product_value::kCreatedFolders, ValueType::kTexts};
+  folders.texts = created.folders;
+  return {in.productKey.root, in.productKey.path, {std::move(keys), std::move(folders)}};
 }
 
 std::string UninstallCommand(const std::string& folder) { return "\"" + folder + kUninstallerRelPath + "\""; }

@@ -12,6 +12,7 @@
 // removed. A registry key path is taken from its root whether or not it
 // begins with a backslash (each key is opened afresh from its root).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,7 @@ enum class RegistryRoot { kLocalMachine, kCurrentUser };
 enum class ValueType {
   kString,  // REG_SZ: `text`
   kNumber,  // REG_DWORD: `number` (a boolean as 1 or 0)
+  kTexts,   // REG_MULTI_SZ: `texts`; an empty list is no value (one that is there goes)
 };
 
 struct RegistryValue {
@@ -89,8 +91,10 @@ struct RegistryValue {
   ValueType type = ValueType::kString;
   std::string text;
   int32_t number = 0;
-  // The data as a log shows it: the text, or the number in decimal.
-  std::string DataText() const { return type == ValueType::kString ? text : std::to_string(number); }
+  std::vector<std::string> texts;
+  // The data as a log shows it: the text, the number in decimal, or the
+  // texts joined by "; ".
+  std::string DataText() const;
   bool operator==(const RegistryValue&) const = default;
 };
 
@@ -101,6 +105,41 @@ struct RegistryKey {
   std::vector<RegistryValue> values;
   bool operator==(const RegistryKey&) const = default;
 };
+
+// A key as a log and a list name it: "HKLM\" or "HKCU\" (with
+// `fullRoot`, "HKEY_LOCAL_MACHINE\" or "HKEY_CURRENT_USER\"), then its
+// path without a leading backslash.
+std::string KeyText(RegistryRoot root, std::string_view path, bool fullRoot = false);
+
+// Registry key paths compare without their leading backslashes and without
+// regard to the case of Latin letters, as the registry compares them: the
+// path in the form compared.
+std::string KeyForComparison(std::string_view path);
+// Whether the key `key` is `base` or lies below it.
+bool KeyAtOrBelow(std::string_view key, std::string_view base);
+
+// A registry key by its root and path.
+struct KeyName {
+  RegistryRoot root = RegistryRoot::kLocalMachine;
+  std::string path;
+  bool operator==(const KeyName&) const = default;
+};
+
+// What the installations of a product made that was not there before the
+// first of them, kept in the product key's lists (product_value::
+// kCreatedKeys, kCreatedFolders) and merged across upgrades: keys from the
+// root down to the vendor key and to each extra value's key (KeysWritten),
+// and the folders above the install folder that the folder check made.
+struct CreatedItems {
+  std::vector<KeyName> keys;
+  std::vector<std::string> folders;  // full paths, without a trailing backslash
+  bool operator==(const CreatedItems&) const = default;
+};
+
+// A key as the product key's list holds it (KeyText), and back: nothing
+// for a text of another form or an empty path.
+inline std::string CreatedKeyText(const KeyName& key) { return KeyText(key.root, key.path); }
+std::optional<KeyName> ParseCreatedKey(std::string_view text);
 
 // One shortcut: the file caption + ".lnk" in the Programs-menu group, on
 // the desktop, or both (the group's first).
@@ -138,6 +177,12 @@ struct Installation {
   // then the uninstall shortcut (in the group only).
   std::vector<Shortcut> shortcuts;
 
+  // What the product's installations created, this one among them, for the
+  // product key's lists (CreatedLists), written after the extra values;
+  // empty in a description of the record alone: the engine, which looks at
+  // the machine, fills it in.
+  CreatedItems created;
+
   bool operator==(const Installation&) const = default;
 };
 
@@ -152,11 +197,26 @@ struct Installation {
 Installation DescribeInstallation(const ProductRecord& record, const std::string& folder,
                                   const std::string& recordDigest = {});
 
+// The keys an installation of `in` opens, creating what is missing, that
+// are not its own trees: every key from the root down to the vendor key and
+// to each extra value's key (split by GBK characters), each once, outermost
+// first; none at or below the product key or the uninstall entry, which go
+// whole. The engine records those that were not there.
+std::vector<KeyName> KeysWritten(const Installation& in);
+
+// The product key's two lists holding `created` (in.created, or what of it
+// is still there), as the engine writes them: each list a REG_MULTI_SZ, an
+// empty one no value.
+RegistryKey CreatedLists(const Installation& in, const CreatedItems& created);
+
 // The uninstall entry's command line: the uninstaller's full path, quoted
 // so that a folder with blanks cannot make the system run another program.
 std::string UninstallCommand(const std::string& folder);
 
 // The caption of the uninstall shortcut in the product's Programs group.
+// A stored fact, not a window text: the shortcut's file is named by it, and
+// the uninstaller computes it again to find the file. It stays these bytes
+// whatever language the windows speak.
 inline std::string UninstallShortcutCaption(const std::string& productName) { return "卸载" + productName; }
 
 // The file of a shortcut `caption` in `folder` (the desktop or the group).

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "package/product_keys.h"
 #include "package/sha256.h"
+#include "win/handles.h"
 #include "win/text.h"
 
 namespace setup {
@@ -21,16 +22,16 @@ constexpr wchar_t kOwnedMutexAccess[] = L"O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)";
 // itself (SYSTEM, say), which passes as the programs' own too.
 constexpr wchar_t kMutexAccess[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)";
 
-HANDLE CreateNamed(const std::wstring& name, const wchar_t* sddl, DWORD& error) {
+win::UniqueHandle CreateNamed(const std::wstring& name, const wchar_t* sddl, DWORD& error) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
     error = GetLastError();
-    return nullptr;
+    return {};
   }
+  const win::UniqueLocalMemory owned(descriptor);
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
-  HANDLE mutex = CreateMutexW(&attributes, FALSE, name.c_str());
+  win::UniqueHandle mutex(CreateMutexW(&attributes, FALSE, name.c_str()));
   error = GetLastError();
-  LocalFree(descriptor);
   return mutex;
 }
 
@@ -43,9 +44,8 @@ bool OwnedByAdministrators(HANDLE mutex) {
                       &descriptor) != ERROR_SUCCESS) {
     return false;
   }
-  const bool ours = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
-  LocalFree(descriptor);
-  return ours;
+  const win::UniqueLocalMemory owned(descriptor);
+  return IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
 }
 
 }  // namespace
@@ -57,12 +57,12 @@ std::wstring InstanceLockName(const SetupConfig& record) {
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : mutex_(std::exchange(other.mutex_, nullptr)), state_(other.state_) {}
+    : mutex_(std::move(other.mutex_)), state_(other.state_) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   if (this != &other) {
     Release();
-    mutex_ = std::exchange(other.mutex_, nullptr);
+    mutex_ = std::move(other.mutex_);
     state_ = other.state_;
   }
   return *this;
@@ -71,31 +71,28 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 InstanceLock::~InstanceLock() { Release(); }
 
 void InstanceLock::Release() {
-  if (!mutex_) return;
-  ReleaseMutex(mutex_);
-  CloseHandle(mutex_);
-  mutex_ = nullptr;
+  if (mutex_) ReleaseMutex(mutex_.get());
+  mutex_.reset();
 }
 
 InstanceLock InstanceLock::Take(const SetupConfig& record) {
   InstanceLock lock;
   const std::wstring name = InstanceLockName(record);
   DWORD error = ERROR_SUCCESS;
-  HANDLE mutex = CreateNamed(name, kOwnedMutexAccess, error);
+  win::UniqueHandle mutex = CreateNamed(name, kOwnedMutexAccess, error);
   if (!mutex && error == ERROR_INVALID_OWNER) mutex = CreateNamed(name, kMutexAccess, error);
   // Not there to open (ERROR_ACCESS_DENIED: an object of that name that
   // refuses administrators is none of ours), or another's: no guard.
   if (!mutex) return lock;
-  if (error == ERROR_ALREADY_EXISTS && !OwnedByAdministrators(mutex)) {
-    CloseHandle(mutex);
-    return lock;
-  }
-  const DWORD wait = WaitForSingleObject(mutex, 0);
+  if (error == ERROR_ALREADY_EXISTS && !OwnedByAdministrators(mutex.get())) return lock;
+  const DWORD wait = WaitForSingleObject(mutex.get(), 0);
   if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
-    lock.mutex_ = mutex;
+    lock.mutex_ = std::move(mutex);
     lock.state_ = InstanceLockState::kTaken;
   } else {
-    CloseHandle(mutex);
+    // WAIT_TIMEOUT: another one holds it. WAIT_FAILED cannot come of a
+    // handle just made: counted as held too, which ends the run and
+    // changes nothing.
     lock.state_ = InstanceLockState::kBusy;
   }
   return lock;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "package/setup_config.h"
+#include "win/handles.h"
 
 namespace setup {
 
@@ -41,7 +42,7 @@ class InstanceLock {
   ~InstanceLock();
 
   InstanceLockState state() const { return state_; }
-  bool held() const { return mutex_ != nullptr; }
+  bool held() const { return mutex_.valid(); }
 
   // Takes the product's mutex, never waiting for it. A mutex left by a
   // program that ended without letting it go is taken.
@@ -49,7 +50,7 @@ class InstanceLock {
 
  private:
   void Release();
-  HANDLE mutex_ = nullptr;  // held when the state is kTaken
+  win::UniqueHandle mutex_;  // held when the state is kTaken
   InstanceLockState state_ = InstanceLockState::kUnguarded;
 };
 
@@ -57,7 +58,6 @@ class InstanceLock {
 // (ERROR_INSTALL_ALREADY_RUNNING).
 inline constexpr int kInstanceBusyStatus = 1618;
 
-// What an interactive run shows (MB_OK | MB_ICONEXCLAMATION) before it ends.
-inline constexpr char kInstanceBusyMessage[] = "安装程序或卸载程序正在运行，请等待其完成后再试。";
+// What an interactive run shows then: kInstanceBusyMessage (installed/texts.h).
 
 }  // namespace setup

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/strings.h"
 #include "package/resource_names.h"
 #include "package/pe_image.h"
 #include "win/files.h"
@@ -67,17 +68,32 @@ PackageSource PackageOfModule(HMODULE module) {
 
 std::span<const uint8_t> FramedRecord(const PackageSource& source) { return Resource(source, kConfigResourceName); }
 
-void UnpackConfigThroughTempFile(const PackageSource& source, ProductRecord& record,
+StoredRecord ReadStoredRecord(const PackageSource& source) {
+  StoredRecord stored{FramedRecord(source), {}, nullptr};
+  try {
+    stored.block = ReadRecord(stored.framed);
+  } catch (const std::exception&) {
+    stored.error = std::current_exception();
+  }
+  return stored;
+}
+
+void UnpackConfigThroughTempFile(const PackageSource& source, StoredRecord stored, ProductRecord& record,
                                  const std::function<void(const std::wstring&)>& betweenWriteAndRead) {
-  const std::span<const uint8_t> framed = FramedRecord(source);
   const std::wstring temp = source.folder + L"tmp.cx";
   {
     // Read back through the handle that wrote it, which shares neither
     // writing nor deleting (renaming is deleting the old name): what is read
     // is what was written, whatever happens to the folder meanwhile.
-    const win::UniqueFile file = win::CreateFileHolding(temp, framed, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    const win::UniqueFile file =
+        win::CreateFileHolding(temp, stored.framed, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
     if (betweenWriteAndRead) betweenWriteAndRead(temp);
-    record = ReadProductRecord(win::ReadWholeFile(file.get(), temp));
+    const std::vector<uint8_t> readBack = win::ReadWholeFile(file.get(), temp);
+    if (!std::equal(readBack.begin(), readBack.end(), stored.framed.begin(), stored.framed.end())) {
+      throw Error("Read error: " + Quoted(win::Utf8FromWide(temp)) + " does not hold the bytes written");
+    }
+    if (stored.error) std::rethrow_exception(stored.error);
+    record = ReadProductRecord(std::move(stored.block));
   }
   DeleteFileW(temp.c_str());  // a failure is not reported
 }

@@ -39,7 +39,7 @@ inline constexpr char kDate[] = "Date";        // InstallDate
 // other.
 inline constexpr char kRecordDigest[] = "RecordSha256";
 // What the installations of the product made that was not there before
-// the first of them (REG_MULTI_SZ, uninstall/uninstall_plan.h's
+// the first of them (REG_MULTI_SZ, package/installation.h's
 // CreatedItems): registry keys, each "HKLM\..." or "HKCU\...", and the
 // folders above the install folder. Uninstalling removes each when empty.
 inline constexpr char kCreatedKeys[] = "CreatedKeys";

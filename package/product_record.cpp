@@ -223,8 +223,9 @@ void ProductRecord::SetRegValues(std::vector<SetupRegValueEntry> values) {
   moreValues_.assign(values.begin() + static_cast<ptrdiff_t>(fixed), values.end());
 }
 
-ProductRecord ReadProductRecord(std::span<const uint8_t> framed) {
-  Record block = ReadRecord(framed);
+ProductRecord ReadProductRecord(std::span<const uint8_t> framed) { return ReadProductRecord(ReadRecord(framed)); }
+
+ProductRecord ReadProductRecord(Record block) {
   ProductRecord record;
   record.config = block.config;
   record.blockSize = block.inflatedSize;

@@ -31,6 +31,7 @@
 
 #include "package/brand.h"
 #include "package/appended_payload.h"
+#include "package/record.h"
 #include "package/record_extension.h"
 #include "package/setup_config.h"
 
@@ -92,7 +93,7 @@ class ProductRecord {
   void SetAppendedPayload(std::optional<AppendedPayload> payload) { appended_ = payload; }
 
  private:
-  friend ProductRecord ReadProductRecord(std::span<const uint8_t> framed);
+  friend ProductRecord ReadProductRecord(Record block);
   friend std::vector<uint8_t> ProductRecordExtension(const ProductRecord& record);
 
   std::optional<std::vector<ProductFile>> files_;   // "FILE": every file entry
@@ -112,6 +113,9 @@ class ProductRecord {
 // 256 beside "LNKS" and "REGV"). Memory grows with the bytes read, never
 // with a count declared alone.
 ProductRecord ReadProductRecord(std::span<const uint8_t> framed);
+// The same for a block already inflated (ReadRecord): its extension's
+// errors alone.
+ProductRecord ReadProductRecord(Record block);
 
 // The framed record block: the fixed record, then the extension with the
 // blocks the record needs (none: the fixed record's bytes alone, as the

@@ -111,14 +111,8 @@ void ForEachProductProcess(const std::wstring& folder, std::initializer_list<con
 
 }  // namespace
 
-std::string EndProgramsQuestion(const std::vector<std::wstring>& running) {
-  std::string text = kEndProgramsQuestion;
-  for (const std::wstring& name : running) text += "\r\n" + win::GbkFromWide(name);
-  return text;
-}
-
-std::vector<std::wstring> RunningProductPrograms(const std::wstring& folder,
-                                                 std::initializer_list<const char*> exeNames) noexcept {
+std::vector<std::wstring> RunningProgramsOf(const std::wstring& folder,
+                                            std::initializer_list<const char*> exeNames) noexcept {
   std::vector<std::wstring> names;
   try {
     ForEachProductProcess(folder, exeNames, [&](win::UniqueHandle, std::wstring_view name) {

@@ -1,7 +1,8 @@
 #pragma once
-// Ending the running processes of the product's own programs: before the
-// wizard moves on, and before the uninstaller removes the product's files,
-// so that none of them is in use.
+// Ending running processes, by their file name or by the folder their
+// program lies in: the product's programs (installed/product_programs_win.h)
+// before the wizard moves on, and before the uninstaller removes the
+// product's files, so that none of them is in use.
 #include <windows.h>
 
 #include <initializer_list>
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace setup {
-
-// The executables ended by the two hidden buttons ("kill up1", "kill up2").
-inline constexpr char kProductProcessName[] = "TAVRO-X.exe";
-inline constexpr char kUpdaterProcessName[] = "KMN-D-Up.exe";
 
 // Ends, with exit code -1, every running process whose executable file name
 // equals `exeName` (GBK bytes): the whole name, byte for byte, letter case
@@ -35,14 +32,7 @@ inline constexpr unsigned long kProcessExitTimeoutMs = 15000;
 // The file names of the programs EndProcessesAndWait would end now (the
 // same arguments, the same matching), each once, in the system's order:
 // what a question names before they are ended.
-std::vector<std::wstring> RunningProductPrograms(const std::wstring& folder,
-                                                 std::initializer_list<const char*> exeNames) noexcept;
-
-// The question before the product's running programs are ended: this
-// text, then one program per line (EndProgramsQuestion).
-inline constexpr char kEndProgramsQuestion[] = "以下程序正在运行，继续将关闭它们，未保存的内容将丢失：";
-
-// The question's text (GBK) naming `running` (RunningProductPrograms).
-std::string EndProgramsQuestion(const std::vector<std::wstring>& running);
+std::vector<std::wstring> RunningProgramsOf(const std::wstring& folder,
+                                            std::initializer_list<const char*> exeNames) noexcept;
 
 }  // namespace setup

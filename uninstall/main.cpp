@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "uninstall/uninstall_main_win.h"
+#include "win/handles.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything else loads: DLLs come from the system folder only.
@@ -15,8 +16,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   DisableProcessWindowsGhosting();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  const win::UniqueLocalMemory owned(argv);
   std::vector<std::wstring> args;
   for (int i = 1; argv && i < argc; ++i) args.emplace_back(argv[i]);
-  if (argv) LocalFree(argv);
   return setup::UninstallMain(instance, args);
 }

@@ -1,15 +1,15 @@
 #include "uninstall/self_removal_win.h"
 
 #include <cwchar>
-#include <memory>
 #include <span>
 
+#include "installed/removal_win.h"
 #include "shell/folder_access.h"
 #include "shell/folder_access_win.h"
-#include "uninstall/removal_win.h"
 #include "win/files.h"
 #include "win/handles.h"
 #include "win/links.h"
+#include "win/process_start.h"
 #include "win/text.h"
 
 namespace setup {
@@ -68,33 +68,11 @@ CopyPlace MakeCopyPlace() {
 
 // Starts `exe` with `commandLine`, handing it `inherited` (and, where the
 // system allows naming them, no other handle of ours).
-bool StartWithHandle(const std::wstring& exe, std::wstring commandLine, const std::wstring& folder, HANDLE inherited) {
-  PROCESS_INFORMATION info{};
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof(startup);
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::unique_ptr<char[]> buffer(new char[size == 0 ? 1 : size]);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer.get());
-  bool started = false;
-  if (size != 0 && InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-    if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof(inherited), nullptr,
-                                  nullptr)) {
-      startup.lpAttributeList = list;
-      started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                               nullptr, folder.c_str(), &startup.StartupInfo, &info) != FALSE;
-    }
-    DeleteProcThreadAttributeList(list);
-  }
-  if (!started) {
-    startup.StartupInfo.cb = sizeof(STARTUPINFOW);
-    started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                             &startup.StartupInfo, &info) != FALSE;
-  }
-  if (!started) return false;
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return true;
+bool StartWithHandle(const std::wstring& exe, const std::wstring& commandLine, const std::wstring& folder,
+                     HANDLE inherited) {
+  const win::ProcessStart start{exe, commandLine, folder, nullptr, true};
+  const win::ProcessAttribute handles{PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof(inherited)};
+  return win::StartProcess(start, &handles) || win::StartProcess(start);
 }
 
 // The copy of `ownFile` in `place`, held once written: read by whoever may
@@ -181,7 +159,9 @@ int FinishSelfRemoval(const std::vector<std::wstring>& args) {
   const std::wstring& original = args[1];
   const bool folderMayGoAtRestart = args[2] == L"1";
 
-  WaitForSingleObject(first.get(), INFINITE);
+  // A handle that is no process's to wait for: the arguments are not the
+  // copy's, and nothing is touched.
+  if (WaitForSingleObject(first.get(), INFINITE) != WAIT_OBJECT_0) return 2;
   const std::wstring folder = FolderOf(original);
   // Never through a link: an install folder that is one (or became one)
   // keeps what lies where it points.

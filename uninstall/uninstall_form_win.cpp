@@ -3,10 +3,11 @@
 #include <windows.h>
 
 #include "assets/resource_ids.h"
-#include "shell/process_kill_win.h"
+#include "installed/product_programs_win.h"
 #include "shell/path_text.h"
 #include "ui/image_loading.h"
 #include "uninstall/form_ids.h"
+#include "uninstall/texts.h"
 #include "win/text.h"
 
 namespace {
@@ -59,7 +60,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 }  // namespace
 
 TUninstallForm::TUninstallForm(ui::Application& app, const setup::InstalledProduct& product)
-    : TSkinnedForm(app, L"TUninstallForm", "卸载" + product.record.config.ProductName(), kFrameIds), product_(product) {
+    : TSkinnedForm(app, L"TUninstallForm", setup::UninstallTitle(product.record.config.ProductName()), kFrameIds), product_(product) {
   const std::string name = product.record.config.ProductName();
   CreateControls();
   Work = [this](setup::RemovalView& view) { return setup::UninstallProduct(product_, view); };
@@ -67,9 +68,9 @@ TUninstallForm::TUninstallForm(ui::Application& app, const setup::InstalledProdu
   UninstallBt.OnClick = [this] { UninstallBtClick(); };
   CancelBt.OnClick = [this] { CancelBtClick(); };
 
-  app.SetTitle("卸载" + name);
+  app.SetTitle(setup::UninstallTitle(name));
   SetBrand(product.record.brand);
-  ShowHeader("卸载" + name, "本程序将从您的计算机中删除" + name + "及其所有组件");
+  ShowHeader(setup::UninstallTitle(name), setup::ConfirmSubtitle(name));
   FolderLb.SetText(product.installFolder);
   Decorate();
 }
@@ -78,16 +79,16 @@ TUninstallForm::~TUninstallForm() { DestroyFrame(); }
 
 void TUninstallForm::CreateControls() {
   CreateRuleAndPageArea();
-  AddPage(ConfirmSheet, id::kConfirmSheet, "确认卸载", kGray);
-  AddPage(ProgressSheet, id::kProgressSheet, "正在卸载", kGray);
-  AddPage(DoneSheet, id::kDoneSheet, "卸载完毕", kGray);
+  AddPage(ConfirmSheet, id::kConfirmSheet, setup::kConfirmPageCaption, kGray);
+  AddPage(ProgressSheet, id::kProgressSheet, setup::kProgressPageCaption, kGray);
+  AddPage(DoneSheet, id::kDoneSheet, setup::kDonePageCaption, kGray);
 
-  FolderCaptionLb.Create(ConfirmSheet, id::kFolderCaptionLb, {136, 48, 72, 17}, "安装文件夹：");
+  FolderCaptionLb.Create(ConfirmSheet, id::kFolderCaptionLb, {136, 48, 72, 17}, setup::kFolderCaption);
   FolderLb.SetFont(TextFont(kBlack));
   FolderLb.Create(ConfirmSheet, id::kFolderLb, {136, 72, 360, 17}, "", true);
-  HintLb.Create(ConfirmSheet, id::kHintLb, {136, 128, 240, 17}, "单击“卸载”开始卸载，单击“取消”退出。");
+  HintLb.Create(ConfirmSheet, id::kHintLb, {136, 128, 240, 17}, setup::kConfirmHint);
 
-  WorkLb.Create(ProgressSheet, id::kWorkLb, {200, 52, 75, 17}, "正在删除：");
+  WorkLb.Create(ProgressSheet, id::kWorkLb, {200, 52, 75, 17}, setup::kRemovingCaption);
   ItemLb.Create(ProgressSheet, id::kItemLb, {200, 76, 300, 17}, "", true);
   RemoveProgress.Create(ProgressSheet, id::kRemoveProgress, {200, 104, 300, 18});
 
@@ -100,8 +101,8 @@ void TUninstallForm::CreateControls() {
   StaysMemo.Create(DoneSheet, id::kStaysMemo, {136, 56, 374, 112}, "");
   StaysMemo.Hide();
 
-  CreateButton(UninstallBt, id::kUninstallBt, ButtonPlace::kNext, "卸载");
-  CreateButton(CancelBt, id::kCancelBt, ButtonPlace::kCancel, "取消");
+  CreateButton(UninstallBt, id::kUninstallBt, ButtonPlace::kNext, setup::kUninstallButton);
+  CreateButton(CancelBt, id::kCancelBt, ButtonPlace::kCancel, setup::kCancelButton);
 
   // Last, so it lies above the top rows of the page control.
   CreateHeader("", "");
@@ -111,8 +112,7 @@ void TUninstallForm::UninstallBtClick() {
   if (working_ || PageCtl.ActivePage() != kConfirm) return;
   // The product's running programs are ended before anything is removed:
   // the user says so first, or nothing is done (status "cancelled").
-  const std::vector<std::wstring> running = setup::RunningProductPrograms(
-      win::WideFromGbk(product_.installFolder), {setup::kProductProcessName, setup::kUpdaterProcessName});
+  const std::vector<std::wstring> running = setup::RunningProductPrograms(product_.installFolder);
   if (!running.empty() && Ask(setup::EndProgramsQuestion(running), MB_YESNO | MB_ICONQUESTION) != IDYES) {
     app_.Terminate();
     return;
@@ -121,7 +121,7 @@ void TUninstallForm::UninstallBtClick() {
   UninstallBt.Hide();
   CancelBt.Enable(false);
   PageCtl.SetActivePage(kProgress);
-  ShowHeader("正在卸载...", "正在删除文件、注册信息和快捷方式");
+  ShowHeader(setup::kProgressTitle, setup::kProgressSubtitle);
   PageCtl.Repaint();
   Header.Repaint();
   ProgressPage view(*this, app_);
@@ -132,7 +132,7 @@ void TUninstallForm::UninstallBtClick() {
     // Reported by the form's error report; what the removal did stays done.
     working_ = false;
     exitStatus_ = setup::kSomethingStays;
-    result.stays.push_back("卸载没有全部完成。");
+    result.stays.push_back(setup::kNotAllRemovedLine);
     ShowResult(result);
     throw;
   }
@@ -143,17 +143,17 @@ void TUninstallForm::UninstallBtClick() {
 
 void TUninstallForm::ShowResult(const setup::RemovalResult& result) {
   PageCtl.SetActivePage(kDone);
-  ShowHeader("卸载完毕", "卸载程序已经完成所有工作");
+  ShowHeader(setup::kDoneTitle, setup::kDoneSubtitle);
   if (exitStatus_ == setup::kAllRemoved) {
-    ResultLb.SetText(product_.record.config.ProductName() + " 已从您的计算机中删除。");
+    ResultLb.SetText(setup::AllRemovedText(product_.record.config.ProductName()));
   } else {
     DoneImage.Hide();
     ResultLb.SetBounds({136, 32, 374, 17});
-    ResultLb.SetText("以下内容未删除：");
+    ResultLb.SetText(setup::kStaysCaption);
     StaysMemo.SetText(Lines(result.stays));
     StaysMemo.Show();
   }
-  CancelBt.SetText("完成");
+  CancelBt.SetText(setup::kFinishButton);
   CancelBt.Enable(true);
 }
 

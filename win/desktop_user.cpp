@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "win/handles.h"
+#include "win/process_start.h"
 #include "win/system_dll.h"
 
 namespace win {
@@ -36,38 +35,6 @@ class UserEnvironment {
   void* block_ = nullptr;
 };
 
-// An attribute list that makes `parent` the new process's parent: the
-// child inherits its token, not ours.
-class ParentAttribute {
- public:
-  explicit ParentAttribute(HANDLE parent) : parent_(parent) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    buffer_.resize(size);
-    list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
-    if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
-      list_ = nullptr;
-      return;
-    }
-    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent_, sizeof parent_, nullptr,
-                                   nullptr)) {
-      DeleteProcThreadAttributeList(list_);
-      list_ = nullptr;
-    }
-  }
-  ParentAttribute(const ParentAttribute&) = delete;
-  ParentAttribute& operator=(const ParentAttribute&) = delete;
-  ~ParentAttribute() {
-    if (list_) DeleteProcThreadAttributeList(list_);
-  }
-  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
-
- private:
-  HANDLE parent_;  // the attribute points at this member
-  std::vector<unsigned char> buffer_;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-};
-
 }  // namespace
 
 DWORD DesktopShellProcess() noexcept {
@@ -85,24 +52,12 @@ bool StartAsDesktopUser(const std::wstring& program, const std::wstring& argumen
     const UniqueHandle parent(
         OpenProcess(PROCESS_CREATE_PROCESS | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellPid));
     if (!parent) return false;
-    const ParentAttribute attribute(parent.get());
-    if (!attribute.get()) return false;
+    HANDLE parentHandle = parent.get();  // the attribute points at it until the start
+    const ProcessAttribute attribute{PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parentHandle, sizeof parentHandle};
     const UserEnvironment environment(parent.get());
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.lpAttributeList = attribute.get();
     std::wstring commandLine = L"\"" + program + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, environment.get(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process)) {
-      return false;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    return StartProcess({program, commandLine, folder, environment.get(), false}, &attribute).has_value();
   } catch (...) {
     return false;  // only an allocation can fail here
   }

@@ -73,8 +73,12 @@ using UniqueMemoryDc = UniqueResource<detail::NullTraits<HDC, ::DeleteDC>>;
 using UniqueWindow = UniqueResource<detail::NullTraits<HWND, ::DestroyWindow>>;
 // Icons made from bytes (CreateIconFromResourceEx), not shared ones.
 using UniqueIcon = UniqueResource<detail::NullTraits<HICON, ::DestroyIcon>>;
-// Memory the system allocated for the caller (FORMAT_MESSAGE_ALLOCATE_BUFFER).
+// Memory the system allocated for the caller with LocalAlloc
+// (FORMAT_MESSAGE_ALLOCATE_BUFFER, CommandLineToArgvW, security descriptors).
 using UniqueLocalMemory = UniqueResource<detail::NullTraits<HLOCAL, ::LocalFree>>;
+// Memory a COM function allocated for the caller (SHGetKnownFolderPath).
+template <typename T>
+using UniqueCoTaskMemory = UniqueResource<detail::NullTraits<T*, ::CoTaskMemFree>>;
 
 // A window's device context (GetDC), released (ReleaseDC) with the guard.
 class WindowDc {

@@ -1,6 +1,6 @@
 #pragma once
 // The small window of the package's check before the wizard's window:
-// "正在校验安装包…" with the percentage and a progress bar, in the skin's
+// its text (kCheckText) with the percentage and a progress bar, in the skin's
 // font. It appears only once the check has run for about a second (a small
 // package is checked before anyone could read it) and goes when the check
 // ends or the window's owner goes, before the wizard's window opens.
@@ -10,11 +10,10 @@
 #include <memory>
 
 #include "ui/application.h"
+#include "wizard/texts.h"
 
 namespace setup {
 
-// The text of the check's window, the percentage follows it.
-inline constexpr char kCheckText[] = "正在校验安装包…";
 // How long a check runs before its window appears.
 inline constexpr ULONGLONG kCheckWindowDelayMs = 1000;
 

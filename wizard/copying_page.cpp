@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "win/handles.h"
 #include "wizard/main_form.h"
+#include "wizard/texts.h"
 
 namespace {
 
@@ -15,9 +17,8 @@ namespace {
 // showing costs a millisecond or two of round trips to the server.
 std::chrono::steady_clock::duration ShowingInterval() {
   int hz = 0;
-  if (HDC screen = GetDC(nullptr)) {
-    hz = GetDeviceCaps(screen, VREFRESH);  // 0 or 1: the hardware's default
-    ReleaseDC(nullptr, screen);
+  if (const win::WindowDc screen(nullptr); screen.get()) {
+    hz = GetDeviceCaps(screen.get(), VREFRESH);  // 0 or 1: the hardware's default
   }
   if (hz <= 1) hz = 60;
   const int framesPerShowing = (hz + 29) / 30;
@@ -25,14 +26,24 @@ std::chrono::steady_clock::duration ShowingInterval() {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / perSecond));
 }
 
+// The step as the page names it.
+const char* StepText(setup::InstallStep step) {
+  switch (step) {
+    case setup::InstallStep::kCopyingFiles: return setup::kCopyingFilesStep;
+    case setup::InstallStep::kRegistering: return setup::kRegisteringStep;
+    case setup::InstallStep::kCreatingShortcuts: return setup::kCreatingShortcutsStep;
+  }
+  return "";
+}
+
 }  // namespace
 
 // The first file is shown at once.
 CopyingPage::CopyingPage(TMainForm& form) : f_(form), interval_(ShowingInterval()), lastShown_(Clock::now() - interval_) {}
 
-void CopyingPage::SetWorkText(const std::string& text) {
+void CopyingPage::ShowStep(setup::InstallStep step) {
   ShowPending();
-  f_.WorkLb.SetText(text);
+  f_.WorkLb.SetText(StepText(step));
   f_.WorkLb.SetWidth(300);
   f_.WorkLb.Repaint();
 }
@@ -53,9 +64,9 @@ void CopyingPage::SetProgress(int position) {
   ShowWhenDue();
 }
 
-void CopyingPage::ReportFileError(const std::string& text) {
+void CopyingPage::ReportFileError(const std::string& target) {
   ShowPending();
-  f_.ShowFileErrorNotice(text);
+  f_.ShowFileErrorNotice(setup::kFileErrorText + target);
 }
 
 void CopyingPage::FilesDone() { ShowPending(); }

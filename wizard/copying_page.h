@@ -19,12 +19,13 @@ class TMainForm;
 class CopyingPage : public setup::InstallView {
  public:
   explicit CopyingPage(TMainForm& form);
-  void SetWorkText(const std::string& text) override;
+  void ShowStep(setup::InstallStep step) override;
   void ShowFileName(const std::string& text) override;
   void HideFileName() override;
   void SetProgress(int position) override;
-  // The application's message box: the skin's caption, OK, information icon.
-  void ReportFileError(const std::string& text) override;
+  // The application's message box: the skin's caption, OK, information
+  // icon; kFileErrorText, then `target`.
+  void ReportFileError(const std::string& target) override;
   void FilesDone() override;
 
   // How often the file name or the bar has been put on the screen.

@@ -3,10 +3,12 @@
 #include "base/error.h"
 #include "decor/skin_win.h"
 #include "install/install_engine.h"
-#include "shell/process_kill_win.h"
+#include "installed/product_programs_win.h"
+#include "installed/texts.h"
 #include "package/package_source_win.h"
 #include "package/product_keys.h"
 #include "shell/folders_win.h"
+#include "shell/process_kill_win.h"
 #include "ui/application.h"
 #include "wizard/check_window.h"
 #include "wizard/copying_page.h"
@@ -15,6 +17,7 @@
 #include "wizard/rules/folder_rules.h"
 #include "wizard/rules/web_address.h"
 #include "wizard/startup.h"
+#include "wizard/texts.h"
 #include "wizard/web_launch.h"
 #include "win/desktop_user.h"
 #include "win/text.h"
@@ -29,12 +32,6 @@ constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;       // 36
 constexpr UINT kNotice = MB_OK | MB_ICONEXCLAMATION;         // 48
 constexpr UINT kCancelQuestion = kQuestion | MB_DEFBUTTON2;  // 292
 
-// Asked by Cancel and by a close request before the installation.
-constexpr char kQuitConfirmation[] =
-    "安装程序还没有完成,如果您现在关闭安装程序，程序将退出安装，\r"
-    "您也可以稍后运行安装程序来完成安装。\r\n"
-    "要继续安装，请单击“No”按钮；要退出安装，请单击“Yes”按钮。";
-
 constexpr COLORREF kLinkGray = RGB(128, 128, 128);
 
 // Start-up as the window goes through it: the drive root in the hidden
@@ -45,7 +42,7 @@ class WindowStartUp final : public setup::StartUpView {
   void InstanceBusy() override { form_.Ask(setup::kInstanceBusyMessage, kNotice); }
   void DriveRootChosen(const std::string& root) override { form_.LabelPF.SetText(root); }
   void RecordUnpacked(const setup::ProductRecord& record) override {
-    form_.App().SetTitle(record.config.ProductName() + " 安装向导");
+    form_.App().SetTitle(setup::WizardTitle(record.config.ProductName()));
     form_.ShowBrand();
   }
   bool ConfirmReinstall(const std::string&) override { return Confirm(BrandText::kReinstallQuestion); }
@@ -145,7 +142,7 @@ void TMainForm::CancelBtClick() {
   if (InstallInProgress) return;
   const int page = PageCtl.ActivePage();
   if (page <= 3) {
-    if (Ask(kQuitConfirmation, kCancelQuestion) == IDYES) app_.Terminate();
+    if (Ask(setup::kQuitConfirmation, kCancelQuestion) == IDYES) app_.Terminate();
   } else if (page == 5) {
     if (RunProgramCb.Visible() && RunProgramCb.Checked()) RunProgramAsUser();
     if (StartProgramCb.Visible() && StartProgramCb.Checked()) BPing.Click();
@@ -160,7 +157,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     return;
   }
   // The system's own box, like every other question of the wizard.
-  canClose = app_.MessageBox(kQuitConfirmation, "Confirm", kQuestion) == IDYES;
+  canClose = app_.MessageBox(setup::kQuitConfirmation, "Confirm", kQuestion) == IDYES;
 }
 
 // ---- the folder page ------------------------------------------------------
@@ -204,8 +201,7 @@ void TMainForm::InstallAndFinish() {
 }
 
 bool TMainForm::ConfirmEndingPrograms(const std::string& earlierFolder) {
-  const std::vector<std::wstring> running = setup::RunningProductPrograms(
-      win::WideFromGbk(earlierFolder), {setup::kProductProcessName, setup::kUpdaterProcessName});
+  const std::vector<std::wstring> running = setup::RunningProductPrograms(earlierFolder);
   return running.empty() || Ask(setup::EndProgramsQuestion(running), kQuestion) == IDYES;
 }
 

@@ -7,10 +7,12 @@
 #include <algorithm>
 
 #include "assets/resource_ids.h"
+#include "installed/texts.h"
 #include "ui/image_loading.h"
 #include "wizard/control_ids.h"
 #include "wizard/main_form.h"
 #include "wizard/rules/web_address.h"
+#include "wizard/texts.h"
 #include "wizard/web_launch.h"
 
 namespace {
@@ -58,11 +60,11 @@ void TMainForm::CreateControls() {
   CreatePages();
 
   // Next alone has the GB2312 character set.
-  CreateButton(suiButton1, ctl::kSuiButton1, ButtonPlace::kBack, "上一步", ANSI_CHARSET);
+  CreateButton(suiButton1, ctl::kSuiButton1, ButtonPlace::kBack, setup::kBackButton, ANSI_CHARSET);
   suiButton1.Hide();
-  CreateButton(suiButton2, ctl::kSuiButton2, ButtonPlace::kNext, "下一步");
-  CreateButton(suiButton3, ctl::kSuiButton3, ButtonPlace::kCancel, "取消", ANSI_CHARSET);
-  CreateButton(suiButton4, ctl::kSuiButton4, ButtonPlace::kOverNext, "同意", ANSI_CHARSET);
+  CreateButton(suiButton2, ctl::kSuiButton2, ButtonPlace::kNext, setup::kNextButton);
+  CreateButton(suiButton3, ctl::kSuiButton3, ButtonPlace::kCancel, setup::kCancelButton, ANSI_CHARSET);
+  CreateButton(suiButton4, ctl::kSuiButton4, ButtonPlace::kOverNext, setup::kAgreeButton, ANSI_CHARSET);
   suiButton4.Hide();
 
   // Never shown: clicked by code. They use the window's default font.
@@ -78,18 +80,18 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::CreatePages() {
-  AddPage(Sheet0, ctl::kSheet0, "欢迎界面", kGray);
-  AddPage(Sheet1, ctl::kSheet1, "许可协议", kGray);
-  AddPage(Sheet2, ctl::kSheet2, "选择目录", kBlack);
-  AddPage(Sheet3, ctl::kSheet3, "开始安装", kGray);
-  AddPage(Sheet4, ctl::kSheet4, "复制文件", kGray);
-  AddPage(Sheet5, ctl::kSheet5, "显示成功", kGray);
+  AddPage(Sheet0, ctl::kSheet0, setup::kPageCaptions[0], kGray);
+  AddPage(Sheet1, ctl::kSheet1, setup::kPageCaptions[1], kGray);
+  AddPage(Sheet2, ctl::kSheet2, setup::kPageCaptions[2], kBlack);
+  AddPage(Sheet3, ctl::kSheet3, setup::kPageCaptions[3], kGray);
+  AddPage(Sheet4, ctl::kSheet4, setup::kPageCaptions[4], kGray);
+  AddPage(Sheet5, ctl::kSheet5, setup::kPageCaptions[5], kGray);
 
   // Page 0, welcome. The texts of NameLb, VerLb and IntroLb are replaced
   // before the page is first seen.
-  Label10.Create(Sheet0, ctl::kLabel10, {168, 76, 51, 17}, "软件名称:");
-  Label11.Create(Sheet0, ctl::kLabel11, {168, 100, 51, 17}, "发行版本:");
-  Label9.Create(Sheet0, ctl::kLabel9, {168, 124, 51, 17}, "软件简介:");
+  Label10.Create(Sheet0, ctl::kLabel10, {168, 76, 51, 17}, setup::kNameCaption);
+  Label11.Create(Sheet0, ctl::kLabel11, {168, 100, 51, 17}, setup::kVersionCaption);
+  Label9.Create(Sheet0, ctl::kLabel9, {168, 124, 51, 17}, setup::kIntroCaption);
   NameLb.Create(Sheet0, ctl::kNameLb, {230, 76, 138, 17}, "NameLb", true);
   VerLb.Create(Sheet0, ctl::kVerLb, {230, 100, 48, 17}, "VerLb", true);
   IntroLb.Create(Sheet0, ctl::kIntroLb, {230, 124, 142, 17}, "IntroLb", true);
@@ -97,21 +99,21 @@ void TMainForm::CreatePages() {
 
   // Page 1, licence.
   Image2.Create(Sheet1, ctl::kImage2, {208, 40, 217, 89});
-  Label19.Create(Sheet1, ctl::kLabel19, {154, 152, 36, 17}, "请阅读");
+  Label19.Create(Sheet1, ctl::kLabel19, {154, 152, 36, 17}, setup::kReadCaption);
   // Blue by design; start-up gives it the grey link colour.
   suiURLLabel1.SetFont(TextFont(kBlue).Underline().Charset(ANSI_CHARSET));
-  suiURLLabel1.Create(Sheet1, ctl::kSuiURLLabel1, {192, 152, 96, 17}, "“软件许可协议”");
+  suiURLLabel1.Create(Sheet1, ctl::kSuiURLLabel1, {192, 152, 96, 17}, setup::kLicenceLink);
   suiURLLabel1.SetUrl(setup::LicenseAddress(brand()));
   // Opened as the desktop's user, as every page the installer opens.
   suiURLLabel1.OpenUrl = [](const std::string& url) { setup::OpenUrlInBrowser(url); };
-  Label21.Create(Sheet1, ctl::kLabel21, {290, 152, 204, 17}, "如果您同意协议请按“同意”进行安装");
+  Label21.Create(Sheet1, ctl::kLabel21, {290, 152, 204, 17}, setup::kAgreeHint);
   LicenseMemo.SetFont(TextFont(kBlack));
   LicenseMemo.Create(Sheet1, ctl::kLicenseMemo, kLicenseTextRect, "");
   LicenseMemo.Hide();
 
   // Page 2, choose folder.
   Label16.SetFont(TextFont(kGray));
-  Label16.Create(Sheet2, ctl::kLabel16, {184, 86, 243, 17}, "如果有两个以上分区，建议安装到非系统分区:", true);
+  Label16.Create(Sheet2, ctl::kLabel16, {184, 86, 243, 17}, setup::kFolderHint, true);
   FolderEd.SetFont(TextFont(kGray));
   FolderEd.Create(Sheet2, ctl::kFolderEd, {184, 108, 226, 23}, "");
   FolderEd.SetImeLanguage(MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
@@ -120,19 +122,19 @@ void TMainForm::CreatePages() {
   LabelPF.Hide();
 
   // Page 3, ready.
-  Label2.Create(Sheet3, ctl::kLabel2, {184, 88, 60, 17}, "安装提示：");
-  Label17.Create(Sheet3, ctl::kLabel17, {184, 112, 72, 17}, "目标文件夹：");
+  Label2.Create(Sheet3, ctl::kLabel2, {184, 88, 60, 17}, setup::kReadyCaption);
+  Label17.Create(Sheet3, ctl::kLabel17, {184, 112, 72, 17}, setup::kTargetCaption);
   FolderLb.Create(Sheet3, ctl::kFolderLb, {264, 112, 117, 17}, "FolderLb", true);
 
   // Page 4, copying.
-  WorkLb.Create(Sheet4, ctl::kWorkLb, {200, 52, 75, 17}, "正在复制文件:", true);
-  FNameLb.Create(Sheet4, ctl::kFNameLb, {200, 76, 75, 17}, "文件复制进度:", true);
+  WorkLb.Create(Sheet4, ctl::kWorkLb, {200, 52, 75, 17}, setup::kWorkCaption, true);
+  FNameLb.Create(Sheet4, ctl::kFNameLb, {200, 76, 75, 17}, setup::kFileCaption, true);
   CopyProgress.Create(Sheet4, ctl::kCopyProgress, {200, 104, 300, 18});
 
   // Page 5, finished. The check box reaches past the page's right edge;
   // the page clips it.
   Image3.Create(Sheet5, ctl::kImage3, {136, 81, 57, 56});
-  Label4.Create(Sheet5, ctl::kLabel4, {200, 84, 76, 17}, "软件安装成功!", true);
+  Label4.Create(Sheet5, ctl::kLabel4, {200, 84, 76, 17}, setup::kInstalledCaption, true);
   Label6.Create(Sheet5, ctl::kLabel6, {200, 108, 245, 17}, "Label6", true);
   StartProgramCb.Create(Sheet5, ctl::kStartProgramCb, {368, 24, 241, 17}, brand().Text(BrandText::kTutorialText),
                         true);

@@ -6,9 +6,10 @@
 
 #include "install/earlier_installation_win.h"
 #include "install/install_engine.h"
-#include "shell/process_kill_win.h"
+#include "installed/product_programs_win.h"
 #include "package/package_source_win.h"
 #include "package/setup_config.h"
+#include "shell/process_kill_win.h"
 #include "win/handles.h"
 #include "win/links.h"
 #include "win/system_error.h"
@@ -72,7 +73,7 @@ class SilentView : public InstallView {
   explicit SilentView(SilentLog& log) : log_(log) {}
   int FilesFailed() const { return failed_; }
 
-  void SetWorkText(const std::string&) override {}
+  void ShowStep(InstallStep) override {}
   void ShowFileName(const std::string&) override {}
   void HideFileName() override {}
   void SetProgress(int) override {}
@@ -135,12 +136,13 @@ class SilentStartUp final : public StartUpView {
   SilentLog& log_;
 };
 
-// Start-up from the module's package into `state`. False (logged) when the
-// run must end with kSilentStartUpFailed.
-bool StartUp(HMODULE module, SilentLog& log, StartUpState& state) {
+// Start-up from the installer's package (`package`, else the module's,
+// made again to say why it could not be) into `state`. False (logged) when
+// the run must end with kSilentStartUpFailed.
+bool StartUp(HMODULE module, const std::optional<PackageSource>& package, SilentLog& log, StartUpState& state) {
   SilentStartUp view(log);
   try {
-    return RunStartUp(PackageOfModule(module), view, state);
+    return RunStartUp(package ? *package : PackageOfModule(module), view, state);
   } catch (const std::exception& e) {
     log.Line("start-up failed: " + Utf8(win::ErrorText(e)));
     return false;
@@ -242,8 +244,9 @@ EarlierInstallation FindEarlier(const StartUpState& state, SilentLog& log) {
   return earlier;
 }
 
-int Run(HMODULE module, const InstallSwitches& switches, SilentLog& log, StartUpState& state) {
-  if (!StartUp(module, log, state)) return kSilentStartUpFailed;
+int Run(HMODULE module, const std::optional<PackageSource>& package, const InstallSwitches& switches, SilentLog& log,
+        StartUpState& state) {
+  if (!StartUp(module, package, log, state)) return kSilentStartUpFailed;
   // As every Next of the wizard does, before the folder is judged.
   TerminateProcessesNamed(kProductProcessName);
   TerminateProcessesNamed(kUpdaterProcessName);
@@ -280,10 +283,12 @@ const char* StatusMeaning(int status) {
 
 int SilentInstallMain(HMODULE module, const InstallSwitches& switches) {
   auto state = std::make_unique<StartUpState>();
+  std::optional<PackageSource> package;
   // Before anything else, the log among it: a run that finds another one
   // running must not cut that run's log short.
   try {
-    if (TakeInstanceGuard(PackageOfModule(module), *state) == InstanceLockState::kBusy) return kSilentInstanceBusy;
+    package = PackageOfModule(module);
+    if (TakeInstanceGuard(*package, *state) == InstanceLockState::kBusy) return kSilentInstanceBusy;
   } catch (const std::exception&) {
     // Nothing to name the guard with: start-up fails on it, and says so in the log.
   }
@@ -297,7 +302,7 @@ int SilentInstallMain(HMODULE module, const InstallSwitches& switches) {
   }
   int status = kSilentEngineFailed;
   try {
-    status = Run(module, switches, log, *state);
+    status = Run(module, package, switches, log, *state);
   } catch (const std::exception& e) {
     log.Line("error: " + Utf8(win::ErrorText(e)));
   }

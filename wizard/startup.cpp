@@ -6,24 +6,28 @@
 
 #include <algorithm>
 
+#include "installed/product_key_win.h"
 #include "package/checksum.h"
 #include "package/product_keys.h"
-#include "package/record.h"
 #include "package/record_check.h"
 #include "shell/folder_access.h"
 #include "shell/folder_access_win.h"
 #include "shell/folders_win.h"
 #include "win/handles.h"
 #include "win/links.h"
-#include "win/registry.h"
 #include "win/text.h"
 
 namespace setup {
 namespace {
 
+// The record step 0 read; looked up again only when step 0 could not (a
+// missing resource, which fails here once more).
 void UnpackRecord(const PackageSource& package, StartUpState& state) {
-  UnpackConfigThroughTempFile(package, state.Product);
-  state.SetupRecord = FramedRecord(package);
+  StoredRecord stored = state.StoredSetupRecord ? std::move(*state.StoredSetupRecord) : ReadStoredRecord(package);
+  state.StoredSetupRecord.reset();
+  const std::span<const uint8_t> framed = stored.framed;
+  UnpackConfigThroughTempFile(package, std::move(stored), state.Product);
+  state.SetupRecord = framed;
 }
 
 void FindEarlierInstallation(StartUpState& state) {
@@ -82,10 +86,9 @@ class DiskFolders final : public FolderDisk {
 // A known folder's path, empty when the system has none.
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
-  std::wstring result;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) result = path;
-  CoTaskMemFree(path);
-  return result;
+  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  const win::UniqueCoTaskMemory<wchar_t> owned(path);  // freed on failure too (the call may set it)
+  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
 }
 
 // 64-bit Program Files, which a 32-bit program's known folders name as the
@@ -121,7 +124,9 @@ void AddForms(const std::wstring& folder, std::vector<std::string>& forms) {
 InstanceLockState TakeInstanceGuard(const PackageSource& package, StartUpState& state) {
   // The record as stored, in memory: its names name the guard.
   try {
-    state.InstanceGuard = InstanceLock::Take(ReadRecord(FramedRecord(package)).config);
+    state.StoredSetupRecord = std::make_unique<StoredRecord>(ReadStoredRecord(package));
+    if (state.StoredSetupRecord->error) std::rethrow_exception(state.StoredSetupRecord->error);
+    state.InstanceGuard = InstanceLock::Take(state.StoredSetupRecord->block.config);
   } catch (const std::exception&) {
     // A record that cannot be read names no guard: start-up's own reading
     // fails on it again and says why, before anything is installed.
@@ -152,20 +157,6 @@ std::string DefaultDriveRoot() {
   // "D: " with its blank: the system drops the blank and tests drive D:'s
   // current directory, which exists exactly when the drive is ready.
   return FolderExists("D: ") ? "D:\\" : "C:\\";
-}
-
-PreviousInstallation ReadPreviousInstallation(const std::string& productKeyPath) {
-  PreviousInstallation previous;
-  try {
-    win::Registry registry(HKEY_LOCAL_MACHINE, GENERIC_READ | KEY_SET_VALUE);
-    if (registry.OpenKey(productKeyPath, true) != ERROR_SUCCESS) return previous;
-    previous.installed = registry.ReadBool(product_value::kInstalled);
-    previous.version = registry.ReadString(product_value::kVersion);
-    previous.folder = registry.ReadString(product_value::kFolder);
-  } catch (const std::exception&) {
-    // A failed lookup only means no earlier installation is known.
-  }
-  return previous;
 }
 
 std::string InitialInstallFolder(const std::string& previousFolder, const std::string& driveRoot,

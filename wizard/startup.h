@@ -35,6 +35,9 @@ struct StartUpState {
   // The product's one-at-a-time guard, held until the state goes; empty
   // until start-up (or TakeInstanceGuard) has asked for it.
   std::optional<InstanceLock> InstanceGuard;
+  // The package's record as the guard's step read it (SETUPINI looked up
+  // and inflated once a run), until step 2 unpacks it into Product.
+  std::unique_ptr<StoredRecord> StoredSetupRecord;
   // The record with every entry and the vendor's brand
   // (package/product_record.h).
   setup::ProductRecord Product;
@@ -85,11 +88,12 @@ class StartUpView {
 //     `state` has asked for it already; taken by another program, it is
 //     told to the view (InstanceBusy) and start-up ends;
 //  1. the default drive (DefaultDriveRoot), told to the view;
-//  2. the record and its brand, unpacked through "tmp.cx"
-//     (UnpackConfigThroughTempFile), and the record as stored; told to the
-//     view (the window's title and brand);
+//  2. the record and its brand, as step 0 read them, unpacked through
+//     "tmp.cx" (UnpackConfigThroughTempFile), and the record as stored;
+//     told to the view (the window's title and brand);
 //  3. the key paths;
-//  4. the earlier installation (ReadPreviousInstallation);
+//  4. the earlier installation (ReadPreviousInstallation,
+//     installed/product_key_win.h);
 //  5. the initial install folder (InitialInstallFolder), stored cut to 128
 //     bytes;
 //  6. the reinstall question, when the product key says it is installed;
@@ -106,25 +110,16 @@ bool RunStartUp(const PackageSource& package, StartUpView& view, StartUpState& s
 // Start-up's first step on its own, for a caller that must know before
 // anything else (the unattended install, before it opens its log): the
 // product's guard (package/instance_lock_win.h), named by the record the
-// package stores, read in memory, so that nothing is written ("tmp.cx")
-// before it is held. Kept in `state`. A record that cannot be read leaves
-// the run unguarded (kUnguarded): start-up's step 2 then fails on it.
+// package stores, looked up and inflated in memory (ReadStoredRecord, kept
+// in `state` for step 2: once a run), so that nothing is written
+// ("tmp.cx") before it is held. Kept in `state`. A record that cannot be
+// read leaves the run unguarded (kUnguarded): start-up's step 2 then fails
+// on it.
 InstanceLockState TakeInstanceGuard(const PackageSource& package, StartUpState& state);
 
 // "D:\" when a directory named "D: " exists (drive D: present and ready,
 // of whatever kind), else "C:\".
 std::string DefaultDriveRoot();
-
-struct PreviousInstallation {
-  bool installed = false;  // value "Setup" of the product key
-  std::string version;     // value "Version" of the product key
-  std::string folder;      // value "Folder" of the product key
-};
-
-// Reads the product key under HKEY_LOCAL_MACHINE, creating it (empty) when
-// missing and the process may. The first failure ends the lookup silently;
-// what was not read keeps its initial value.
-PreviousInstallation ReadPreviousInstallation(const std::string& productKeyPath);
 
 // The stored folder when it is longer than 3 bytes and an existing
 // directory, else the default drive root followed by the folder name.

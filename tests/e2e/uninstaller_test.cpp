@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "installed/texts.h"
 #include "package/package_builder.h"
-#include "package/instance_lock_win.h"
 #include "package/record.h"
 #include "tests/support/probes.h"
 #include "tests/support/quiet_install.h"

@@ -1,6 +1,6 @@
 // The uninstaller's plan: which record it accepts from "G_ls.cx", and what
 // it removes from a record, in which order, and what it never touches.
-#include "uninstall/uninstall_plan.h"
+#include "installed/uninstall_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@ inline void InstallQuietly(const setup::PackageResources& package) {
   const setup::Record record = setup::ReadRecord(package.setupIni);
   const setup::ByteBuffer payload = setup::InflateFramed(package.setupPack);
   struct : setup::InstallView {
-    void SetWorkText(const std::string&) override {}
+    void ShowStep(setup::InstallStep) override {}
     void ShowFileName(const std::string&) override {}
     void HideFileName() override {}
     void SetProgress(int) override {}

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/install_engine.h"
@@ -60,9 +61,17 @@ TEST_F(CopyingPageTest, FileNamesOfAnyLengthKeepTheWidth) {
 
 TEST_F(CopyingPageTest, StepProgressAndNotice) {
   CopyingPage page(*form_);
-  page.SetWorkText("正在注册相关信息...");
-  EXPECT_EQ(form_->WorkLb.Text(), "正在注册相关信息...");
-  EXPECT_EQ(form_->WorkLb.Width(), 300);
+  // The engine's steps as the page names them, byte for byte.
+  const std::pair<setup::InstallStep, const char*> steps[] = {
+      {setup::InstallStep::kCopyingFiles, "正在复制文件..."},
+      {setup::InstallStep::kRegistering, "正在注册相关信息..."},
+      {setup::InstallStep::kCreatingShortcuts, "正在创建快捷方式..."},
+  };
+  for (const auto& [step, text] : steps) {
+    page.ShowStep(step);
+    EXPECT_EQ(form_->WorkLb.Text(), text);
+    EXPECT_EQ(form_->WorkLb.Width(), 300);
+  }
 
   for (const int position : {0, 16, 16, 83}) {
     page.SetProgress(position);
@@ -70,7 +79,7 @@ TEST_F(CopyingPageTest, StepProgressAndNotice) {
     EXPECT_EQ(form_->CopyProgress.Position(), position);
   }
 
-  page.ReportFileError("安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\nC:\\x\\a.txt");
+  page.ReportFileError("C:\\x\\a.txt");
   EXPECT_EQ(notice_, "安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\nC:\\x\\a.txt| TAVRO|64");
 }
 

@@ -47,10 +47,11 @@ const std::wstring kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 
 // What the engine showed on the copying page.
 struct RecordingView : setup::InstallView {
-  std::vector<std::string> workTexts, fileNames, errors;
+  std::vector<setup::InstallStep> steps;
+  std::vector<std::string> fileNames, errors;  // errors: the files whose notice was shown
   std::vector<int> progress;
   bool fileNameHidden = false;
-  void SetWorkText(const std::string& t) override { workTexts.push_back(t); }
+  void ShowStep(setup::InstallStep step) override { steps.push_back(step); }
   void ShowFileName(const std::string& t) override { fileNames.push_back(t); }
   void HideFileName() override { fileNameHidden = true; }
   void SetProgress(int p) override { progress.push_back(p); }
@@ -217,7 +218,9 @@ TEST_F(InstallEngineTest, InstallsTheDemoShapedProduct) {
   Install(files);
 
   EXPECT_EQ(view_.progress, (std::vector<int>{0, 16, 33, 50, 66, 83}));
-  EXPECT_EQ(view_.workTexts, (std::vector<std::string>{"正在复制文件...", "正在注册相关信息...", "正在创建快捷方式..."}));
+  EXPECT_EQ(view_.steps, (std::vector<setup::InstallStep>{setup::InstallStep::kCopyingFiles,
+                                                          setup::InstallStep::kRegistering,
+                                                          setup::InstallStep::kCreatingShortcuts}));
   EXPECT_TRUE(view_.fileNameHidden);
   EXPECT_TRUE(view_.errors.empty());
   ASSERT_EQ(view_.fileNames.size(), 6u);
@@ -338,8 +341,7 @@ TEST_F(InstallEngineTest, ExistingFilesAreReplacedAndReadOnlyOnesReported) {
   EXPECT_EQ(ReadFileBytes(target_ + L"\\old.txt"), "new");
   EXPECT_EQ(ReadFileBytes(target_ + L"\\locked.txt"), "kept");
   ASSERT_EQ(view_.errors.size(), 1u);
-  EXPECT_EQ(view_.errors[0], std::string("安装下列文件时发生错误，\r\n建议重新启动后再次安装!\r\n") +
-                                 win::GbkFromWide(target_ + L"\\locked.txt"));
+  EXPECT_EQ(view_.errors[0], win::GbkFromWide(target_ + L"\\locked.txt"));
   EXPECT_EQ(view_.progress, (std::vector<int>{0, 33, 66}));  // the run went on
   EXPECT_EQ(ReadFileBytes(target_ + L"\\after.txt"), "after");
   // The shortcut to the file that could not be written is made all the same.
@@ -517,9 +519,9 @@ TEST_F(InstallEngineTest, APathLeavingTheFolderIsNeverWrittenEvenWhenTheUserGoes
   EXPECT_EQ(ReadFileBytes(target_ + L"\\a.txt"), "a");
   EXPECT_EQ(ReadFileBytes(target_ + L"\\b.txt"), "b");
   const std::string target = win::GbkFromWide(target_);
-  EXPECT_EQ(view_.errors, (std::vector<std::string>{setup::kFileErrorText + target + "\\..\\outside\\up.txt",
-                                                    setup::kFileErrorText + target + "\\sub/../../outside/slash.txt",
-                                                    setup::kFileErrorText + target + "\\ . \\blank.txt"}));
+  EXPECT_EQ(view_.errors, (std::vector<std::string>{target + "\\..\\outside\\up.txt",
+                                                    target + "\\sub/../../outside/slash.txt",
+                                                    target + "\\ . \\blank.txt"}));
   EXPECT_EQ(view_.progress, (std::vector<int>{0, 20, 40, 60, 80}));
   const std::string failed = "failed, noticed " + win::Utf8FromWide(target_) + "\\..\\outside\\up.txt: outside the install folder";
   EXPECT_NE(std::find(view_.items.begin(), view_.items.end(), failed), view_.items.end());
@@ -584,8 +586,8 @@ TEST_F(InstallEngineTest, NoFileIsWrittenThroughALink) {
   EXPECT_EQ(Names(elsewhere), L"a.skin");
   EXPECT_EQ(ReadFileBytes(target_ + L"\\c.txt"), "c");
   const std::string target = win::GbkFromWide(target_);
-  EXPECT_EQ(view_.errors, (std::vector<std::string>{setup::kFileErrorText + target + "\\Skins\\a.skin",
-                                                    setup::kFileErrorText + target + "\\Skins\\deeper\\b.skin"}));
+  EXPECT_EQ(view_.errors, (std::vector<std::string>{target + "\\Skins\\a.skin",
+                                                    target + "\\Skins\\deeper\\b.skin"}));
   const std::string failed =
       "failed, noticed " + win::Utf8FromWide(target_) + "\\Skins\\a.skin: a folder on its way is a link";
   EXPECT_NE(std::find(view_.items.begin(), view_.items.end(), failed), view_.items.end());

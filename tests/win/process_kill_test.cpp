@@ -20,6 +20,9 @@ using testing_support::ScratchFolder;
 
 constexpr DWORD kWaitMs = 30000;
 constexpr DWORD kEndedByWalk = 0xFFFFFFFF;
+// The product's two programs (installed/product_programs_win.h), as GBK.
+constexpr char kProduct[] = "TAVRO-X.exe";
+constexpr char kUpdater[] = "KMN-D-Up.exe";
 
 // A copy of the stand-in, started under a name of the test's choosing.
 struct Child {
@@ -72,7 +75,7 @@ TEST_F(ProcessWalk, EndsEveryProcessOfTheExactNameOnly) {
   Child& prefix = Start(L"xTAVRO-X.exe");
   Child& updater = Start(L"KMN-D-Up.exe");
 
-  setup::TerminateProcessesNamed(setup::kProductProcessName);
+  setup::TerminateProcessesNamed(kProduct);
 
   // Termination is asynchronous: the survivors are looked at once the
   // ended processes are gone.
@@ -82,7 +85,7 @@ TEST_F(ProcessWalk, EndsEveryProcessOfTheExactNameOnly) {
     EXPECT_TRUE(survivor->Running()) << win::Utf8FromWide(survivor->name);
   }
 
-  setup::TerminateProcessesNamed(setup::kUpdaterProcessName);
+  setup::TerminateProcessesNamed(kUpdater);
   EXPECT_EQ(updater.ExitCodeAfterEnd(), kEndedByWalk);
   EXPECT_TRUE(otherCase.Running());
 }
@@ -93,8 +96,8 @@ TEST_F(ProcessWalk, NoMatchingProcessChangesNothing) {
   // two under test shows, once it is gone, that a termination they asked
   // for by mistake has had as long to take effect.
   Child& marker = Start(L"walk-marker.exe");
-  setup::TerminateProcessesNamed(setup::kProductProcessName);
-  setup::TerminateProcessesNamed(setup::kUpdaterProcessName);
+  setup::TerminateProcessesNamed(kProduct);
+  setup::TerminateProcessesNamed(kUpdater);
   setup::TerminateProcessesNamed("walk-marker.exe");
   EXPECT_EQ(marker.ExitCodeAfterEnd(), kEndedByWalk);
   EXPECT_TRUE(other.Running());
@@ -119,7 +122,7 @@ TEST_F(ProcessWalk, EndsEveryProcessOfAFolderAndTheNamedOnesThenWaits) {
   // The folder as another spelling names it: other letter case, a trailing backslash.
   std::wstring folder = Folder(L"产品\\");
   for (wchar_t& c : folder) c = static_cast<wchar_t>(towupper(c));
-  EXPECT_TRUE(setup::EndProcessesAndWait(folder, {setup::kUpdaterProcessName}, kWaitMs));
+  EXPECT_TRUE(setup::EndProcessesAndWait(folder, {kUpdater}, kWaitMs));
   // Waited for: they have ended when the call returns.
   for (const Child* ended : {&inFolder, &below, &updater}) {
     EXPECT_FALSE(ended->Running()) << win::Utf8FromWide(ended->name);

@@ -394,7 +394,7 @@ TEST_F(StartupTest, AnOldTmpCxIsReplacedAndNoneRemains) {
   std::string written;
   setup::ProductRecord record;
   setup::SetupConfig& config = record.config;
-  setup::UnpackConfigThroughTempFile(source_, record, [&](const std::wstring& path) {
+  setup::UnpackConfigThroughTempFile(source_, setup::ReadStoredRecord(source_), record, [&](const std::wstring& path) {
     EXPECT_EQ(path, temp);
     written = ReadSharedFile(path);
   });
@@ -425,7 +425,7 @@ TEST_F(StartupTest, AnotherProgramCannotSwapTmpCxBeforeItIsReadBack) {
     setup::ProductRecord record;
     const setup::SetupConfig& config = record.config;
     setup::UnpackConfigThroughTempFile(
-        source_, record, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
+        source_, setup::ReadStoredRecord(source_), record, [&](const std::wstring& path) { outcome = RunFileSwapper(attempt, path, planted); });
     EXPECT_EQ(config.ProductName(), "TAVRO-X");
     EXPECT_EQ(config.Text(setup::field::kVendorName), "TestVendor");
     EXPECT_TRUE(outcome == ERROR_SHARING_VIOLATION || outcome == ERROR_ACCESS_DENIED) << "outcome " << outcome;

@@ -17,7 +17,7 @@
 #include "tests/support/ui_driver.h"
 #include "tests/support/wizard_walk.h"
 #include "uninstall/form_ids.h"
-#include "uninstall/removal_win.h"
+#include "installed/removal_win.h"
 #include "uninstall/uninstall_form_win.h"
 #include "wizard/control_ids.h"
 #include "wizard/main_form.h"

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/strings.h"
+#include "win/handles.h"
 
 namespace setup {
 namespace {
@@ -23,8 +24,8 @@ std::string Reason(DWORD error = GetLastError()) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const win::UniqueLocalMemory owned(text);
   std::wstring wide(text ? text : L"", length);
-  LocalFree(text);
   while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L'.' || wide.back() == L' ')) {
     wide.pop_back();
   }
@@ -32,34 +33,17 @@ std::string Reason(DWORD error = GetLastError()) {
   return Utf8FromPath(fs::path(wide));
 }
 
-// Closes a handle when it goes.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-  FileHandle& operator=(FileHandle&&) = delete;
-  ~FileHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  // Closes now, reporting what CloseHandle reports.
-  bool Close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
-
- private:
-  HANDLE handle_;
-};
-
 // A new file beside `path` that no other has: `path` with a suffix.
-std::pair<fs::path, FileHandle> CreateTemporaryBeside(const fs::path& path) {
+std::pair<fs::path, win::UniqueFile> CreateTemporaryBeside(const fs::path& path) {
   const unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
   for (unsigned attempt = 0;; ++attempt) {
     wchar_t suffix[32];
     swprintf(suffix, std::size(suffix), L".%06llx", (seed + attempt * 7919ULL) & 0xFFFFFF);
     fs::path temporary = path;
     temporary += suffix;
-    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid()) return {std::move(temporary), std::move(file)};
+    win::UniqueFile file(
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return {std::move(temporary), std::move(file)};
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
       throw Error("Cannot create a file beside " + QuotedPath(path) + ": " + Reason(error));
@@ -74,9 +58,9 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw Error("Cannot read " + QuotedPath(path) + ": it is a folder");
   }
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.valid()) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
+  const win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) throw Error("Cannot read " + QuotedPath(path) + ": " + Reason());
   std::vector<uint8_t> bytes;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) bytes.reserve(static_cast<size_t>(size.QuadPart));
@@ -104,12 +88,13 @@ void WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, un
       }
       done += n;
     }
-    if (!file.Close()) throw Error("Cannot write " + QuotedPath(temporary) + ": " + Reason());
+    // Closed here, so that an error of the close (data not written) is told.
+    if (!CloseHandle(file.release())) throw Error("Cannot write " + QuotedPath(temporary) + ": " + Reason());
     if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       throw Error("Cannot create " + QuotedPath(path) + ": " + Reason());
     }
   } catch (...) {
-    if (file.valid()) file.Close();
+    file.reset();
     DeleteFileW(temporary.c_str());
     throw;
   }

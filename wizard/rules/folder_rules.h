@@ -1,21 +1,17 @@
 #pragma once
 // The text rules of the folder page: how the typed folder is trimmed and
-// judged before anything touches the disk, the messages that refuse it, and
+// judged before anything touches the disk, which message refuses it, and
 // the folder that the browse button proposes. Texts are GBK bytes.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "wizard/texts.h"
+
 namespace setup {
 
-// Refusals of the folder page, shown with the flags MB_OK | MB_ICONEXCLAMATION.
-inline constexpr char kFolderEmptyMessage[] = "  提示：请选择目标文件夹！     ";
-inline constexpr char kFolderNotFullPathMessage[] = "必须指定完全路径!\r\n比如:\r\nC:\\TAVRO-Y";
-inline constexpr char kFolderIsDriveRootMessage[] = "  提示：不能安装到驱动器的根目录下!  ";
-inline constexpr char kFolderNotCreatedMessage[] = "  提示：创建子文件夹失败！         ";
-
-// The title of the folder browser.
-inline constexpr char kBrowseFolderTitle[] = "选择安装目标文件夹";
+// The refusals' messages and the folder browser's title are the wizard's
+// texts (wizard/texts.h).
 
 enum class FolderTextVerdict {
   kAcceptable,   // goes on to the existence test and folder creation

@@ -1,4 +1,4 @@
-#include "uninstall/uninstall_plan.h"
+#include "installed/uninstall_plan.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,26 +16,9 @@ namespace {
 
 using Kind = RemovalStep::Kind;
 
-// Registry key paths compare without their leading backslashes and without
-// regard to the case of Latin letters, as the registry compares them.
-std::string KeyForComparison(std::string_view path) {
-  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  return AsciiLower(path);
-}
-
-bool KeyAtOrBelow(std::string_view key, std::string_view base) {
-  const std::string k = KeyForComparison(key), b = KeyForComparison(base);
-  return k == b || (k.size() > b.size() && k.compare(0, b.size(), b) == 0 && k[b.size()] == '\\');
-}
-
 // Levels of a path: its backslashes (every byte counts, as the folder chain
 // splits at each).
 size_t Depth(std::string_view path) { return static_cast<size_t>(std::count(path.begin(), path.end(), '\\')); }
-
-bool IsCreatedKeyOf(const KeyName& key, const Installation& in) {
-  return key.root == RegistryRoot::kLocalMachine &&
-         (KeyAtOrBelow(key.path, in.productKey.path) || KeyAtOrBelow(key.path, in.uninstallEntry.path));
-}
 
 // Each key of `created` that `keep` tells to remove, deepest first, when empty.
 template <typename Keep>
@@ -232,49 +215,6 @@ RecordReading ReadInstalledRecord(std::span<const uint8_t> framed, ProductRecord
   if (!FindRecordProblems(read, std::numeric_limits<uint64_t>::max()).empty()) return RecordReading::kDamaged;
   record = std::move(read);
   return RecordReading::kSound;
-}
-
-std::string CreatedKeyText(const KeyName& key) {
-  std::string_view path = key.path;
-  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  return (key.root == RegistryRoot::kCurrentUser ? "HKCU\\" : "HKLM\\") + std::string(path);
-}
-
-std::optional<KeyName> ParseCreatedKey(std::string_view text) {
-  KeyName key;
-  if (text.starts_with("HKCU\\")) {
-    key.root = RegistryRoot::kCurrentUser;
-  } else if (!text.starts_with("HKLM\\")) {
-    return std::nullopt;
-  }
-  text.remove_prefix(5);
-  while (!text.empty() && text.front() == '\\') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  key.path = "\\" + std::string(text);
-  return key;
-}
-
-std::vector<KeyName> KeysWritten(const Installation& in) {
-  std::vector<KeyName> keys;
-  std::set<std::pair<RegistryRoot, std::string>> seen;
-  const auto add = [&](RegistryRoot root, std::string_view path) {
-    while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-    // Every key from the root down, split by GBK characters: the second
-    // byte of a double-byte character is no separator.
-    for (size_t i = 0; i <= path.size(); ++i) {
-      if (i < path.size() && path[i] != '\\') {
-        if (static_cast<uint8_t>(path[i]) >= 0x81) ++i;
-        continue;
-      }
-      const KeyName key{root, "\\" + std::string(path.substr(0, std::min(i, path.size())))};
-      if (key.path.size() > 1 && !IsCreatedKeyOf(key, in) && seen.emplace(root, KeyForComparison(key.path)).second) {
-        keys.push_back(key);
-      }
-    }
-  };
-  add(in.vendorKey.root, in.vendorKey.path);
-  for (const RegistryKey& key : in.extraValues) add(key.root, key.path);
-  return keys;
 }
 
 CreatedItems MergeCreated(const CreatedItems& earlier, const CreatedItems& now) {

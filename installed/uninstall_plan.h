@@ -3,12 +3,12 @@
 // installation of the record it left in the install folder ("G_ls.cx")
 // made there (package/installation.h) and in the shell folders it used.
 // Pure logic on bytes: the Windows side (removal_win.h) carries the steps
-// out.
+// out. Both programs plan with it: the uninstaller its removal, the
+// engine its cleanup before an upgrade.
 //
 // Paths and key paths are GBK, as in the record. A key path begins with a
 // backslash and is taken from its root (win::Registry).
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,37 +61,6 @@ struct InstalledFolders {
   std::string desktop;        // empty when unknown: no desktop shortcut is looked for
   std::string programs;       // empty when unknown: no group is looked for
 };
-
-// A registry key by its root and path.
-struct KeyName {
-  RegistryRoot root = RegistryRoot::kLocalMachine;
-  std::string path;
-  bool operator==(const KeyName&) const = default;
-};
-
-// What the installations of a product made that was not there before the
-// first of them, kept under the product key (product_value::kCreatedKeys,
-// kCreatedFolders) and merged across upgrades: keys from the root down to
-// the vendor key and to each extra value's key (KeysWritten), and the
-// folders above the install folder that the folder check made.
-struct CreatedItems {
-  std::vector<KeyName> keys;
-  std::vector<std::string> folders;  // full paths, without a trailing backslash
-  bool operator==(const CreatedItems&) const = default;
-};
-
-// A key as the product key's list holds it: "HKLM\" or "HKCU\", then its
-// path without a leading backslash. And back: nothing for a text of
-// another form or an empty path.
-std::string CreatedKeyText(const KeyName& key);
-std::optional<KeyName> ParseCreatedKey(std::string_view text);
-
-// The keys an installation of `in` opens, creating what is missing, that
-// are not its own trees: every key from the root down to the vendor key and
-// to each extra value's key (split by GBK characters), each once, outermost
-// first; none at or below the product key or the uninstall entry, which go
-// whole. The engine records those that were not there.
-std::vector<KeyName> KeysWritten(const Installation& in);
 
 // `earlier`, then what of `now` it lacks (keys and folders compared with
 // Latin letters in any case).

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "uninstall/uninstall_plan.h"
+#include "installed/texts.h"
+#include "installed/uninstall_plan.h"
 
 namespace setup {
 
@@ -27,13 +28,8 @@ class NoRemovalView : public RemovalView {
   void SetProgress(int) override {}
 };
 
-// The texts that follow an item on the finished page's list.
-inline constexpr char kAtRestartNote[] = "（重新启动后删除）";
-inline constexpr char kNotRemovedNote[] = "（无法删除）";
-inline constexpr char kOutsideNote[] = "（不在安装文件夹中，未删除）";
-
 struct RemovalResult {
-  // What stays, one line each (GBK): the files the record lists outside the
+  // What stays, one line each (GBK, with its note, installed/texts.h): the files the record lists outside the
   // install folder, items removed only at the next restart, items that could
   // not be removed at all, then what the product's folders (the install
   // folder and the group) still hold that the record does not list (the

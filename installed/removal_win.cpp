@@ -1,10 +1,11 @@
-#include "uninstall/removal_win.h"
+#include "installed/removal_win.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <exception>
 
+#include "installed/product_key_win.h"
 #include "package/product_keys.h"
 #include "shell/path_text.h"
 #include "win/files.h"
@@ -31,22 +32,14 @@ bool IsGone(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
 }
 
-std::string RootName(RegistryRoot root) {
-  return root == RegistryRoot::kCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
-}
-
-// A key as the list shows it: "HKEY_LOCAL_MACHINE\Software\...".
-std::string KeyText(RegistryRoot root, std::string_view path) {
-  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  return RootName(root) + "\\" + std::string(path);
-}
-
+// A step's item as the list shows it; a key with its root in full:
+// "HKEY_LOCAL_MACHINE\Software\...".
 std::string StepText(const RemovalStep& step) {
   switch (step.kind) {
     case Kind::kFile:
     case Kind::kFolderIfEmpty: return step.path;
-    case Kind::kValue: return KeyText(step.root, step.path) + " (" + step.valueName + ")";
-    default: return KeyText(step.root, step.path);
+    case Kind::kValue: return KeyText(step.root, step.path, true) + " (" + step.valueName + ")";
+    default: return KeyText(step.root, step.path, true);
   }
 }
 
@@ -195,17 +188,15 @@ class Removal {
   void Failed(const RemovalStep& step) { result_.stays.push_back(StepText(step) + kNotRemovedNote); }
   void Done() { removed_ = true; }
 
-  static HKEY Root(RegistryRoot root) { return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
-
   void RemoveKey(const RemovalStep& step) {
-    win::Registry registry(Root(step.root), KEY_READ);
+    win::Registry registry(RootKey(step.root), KEY_READ);
     if (registry.OpenKey(step.path, false) == ERROR_FILE_NOT_FOUND) return;
     if (registry.DeleteTree(step.path) != ERROR_SUCCESS) return Failed(step);
     Done();
   }
 
   void RemoveValue(const RemovalStep& step) {
-    win::Registry registry(Root(step.root), KEY_SET_VALUE);
+    win::Registry registry(RootKey(step.root), KEY_SET_VALUE);
     const LSTATUS status = registry.OpenKey(step.path, false);
     if (status == ERROR_FILE_NOT_FOUND) return;
     if (status != ERROR_SUCCESS || registry.DeleteValue(step.valueName) != ERROR_SUCCESS) return Failed(step);
@@ -214,7 +205,7 @@ class Removal {
 
   // A key something else still uses (a value, a subkey) stays, unlisted.
   void RemoveKeyIfEmpty(const RemovalStep& step) {
-    win::Registry registry(Root(step.root), KEY_READ);
+    win::Registry registry(RootKey(step.root), KEY_READ);
     const LSTATUS status = registry.OpenKey(step.path, false);
     if (status == ERROR_FILE_NOT_FOUND) return;
     if (status != ERROR_SUCCESS) return Failed(step);
@@ -225,7 +216,7 @@ class Removal {
   }
 
   void RemoveVendorKey(const RemovalStep& step) {
-    win::Registry registry(Root(step.root), KEY_READ);
+    win::Registry registry(RootKey(step.root), KEY_READ);
     const LSTATUS status = registry.OpenKey(step.path, false);
     if (status == ERROR_FILE_NOT_FOUND) return;
     if (status != ERROR_SUCCESS) return Failed(step);
