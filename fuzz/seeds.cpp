@@ -7,8 +7,6 @@
 // Well-formed inputs start the fuzzer past the headers (zlib's, zstd's
 // frame header, a record's tables, a PE image's), where the readers' work
 // is.
-#include <zstd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +21,7 @@
 #include "package/record.h"
 #include "package/record_extension.h"
 #include "tests/support/native_files.h"
+#include "tools/mksetup/compression.h"
 #include "tools/mksetup/version_resource.h"
 
 namespace fs = std::filesystem;
@@ -71,12 +70,6 @@ ProductRecord Product(size_t files, bool branded, bool appended) {
   return record;
 }
 
-Bytes ZstdFramed(const Bytes& data) {
-  Bytes body(ZSTD_compressBound(data.size()));
-  body.resize(ZSTD_compress(body.data(), body.size(), data.data(), data.size(), 19));
-  return FrameBody(data.size(), body);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,10 +85,12 @@ int main(int argc, char** argv) {
   Write("record", "small", FrameProductRecord(small));
   Write("record", "extended", FrameProductRecord(large));
 
+  // Each codec's, as mksetup writes it.
   const Bytes content = testing_support::RepetitiveBytes(64 * 1024);
-  Write("payload", "zlib", DeflateFramed(content));
-  Write("payload", "zstd", ZstdFramed(content));
-  Write("payload", "empty-zstd", ZstdFramed({}));
+  for (const CodecRow& codec : kCodecs) {
+    Write("payload", std::string(codec.word), FrameBody(content.size(), CompressBody(content, codec.codec, {1, {}})));
+    Write("payload", "empty-" + std::string(codec.word), FrameBody(0, CompressBody({}, codec.codec, {1, {}})));
+  }
 
   Write("extension", "extended", ProductRecordExtension(large));
   Write("extension", "payl", WriteAppendedPayload(*large.appendedPayload()));

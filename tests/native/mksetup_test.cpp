@@ -18,6 +18,7 @@
 #include "package/product_record.h"
 #include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/decoded_payload.h"
 #include "tests/support/native_files.h"
 #include "tools/mksetup/compression.h"
 #include "tools/mksetup/description.h"
@@ -33,6 +34,7 @@ using testing_support::TempDir;
 using testing_support::TinyPeImage;
 using testing_support::TinyPeImageAs;
 using testing_support::Utf8;
+using testing_support::DecodedPayload;
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -315,8 +317,7 @@ TEST_F(MksetupWithStub, WritesTheRecordAsDescribed) {
   }
   EXPECT_EQ(c.File(0).entryFlag, 1);
   EXPECT_EQ(c.File(2).entryFlag, 7);
-  const ByteBuffer payload = InflateFramed(FindRcdataResource(installer, "SETUPPACK").value());
-  EXPECT_EQ(c.PackChecksum(), ByteSum(payload.span()));
+  EXPECT_EQ(c.PackChecksum(), ByteSum(DecodedPayload(FindRcdataResource(installer, "SETUPPACK").value())));
 
   ASSERT_EQ(c.ShortcutCount(), 3);
   EXPECT_EQ(c.Shortcut(0).fileIndex, 0);
@@ -388,7 +389,7 @@ class MksetupUninstaller : public Mksetup {
   std::vector<std::pair<std::string, std::string>> PackedFiles() {
     const std::vector<uint8_t> installer = ReadWholeFile(Out());
     const SetupConfig c = RecordOf(installer);
-    const ByteBuffer payload = InflateFramed(FindRcdataResource(installer, "SETUPPACK").value());
+    const std::vector<uint8_t> payload = DecodedPayload(FindRcdataResource(installer, "SETUPPACK").value());
     std::vector<std::pair<std::string, std::string>> files;
     for (int i = 0; i < c.FileCount(); ++i) {
       const SetupFileEntry e = c.File(i);
@@ -632,16 +633,9 @@ class MksetupPacking : public Mksetup {
   }
 };
 
-// The payload of an installer, whichever its compression.
+// The payload of an installer, whichever its codec.
 std::vector<uint8_t> PayloadOf(const std::vector<uint8_t>& installer) {
-  const std::vector<uint8_t> framed = FindRcdataResource(installer, "SETUPPACK").value();
-  if (!std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4)) {
-    const ByteBuffer payload = InflateFramed(framed);
-    return {payload.data(), payload.data() + payload.size()};
-  }
-  std::vector<uint8_t> payload(ReadUInt32LE(framed, 0));
-  EXPECT_EQ(ZSTD_decompress(payload.data(), payload.size(), framed.data() + 4, framed.size() - 4), payload.size());
-  return payload;
+  return DecodedPayload(FindRcdataResource(installer, "SETUPPACK").value());
 }
 
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -651,8 +645,8 @@ TEST_F(MksetupPacking, SameBytesOnOneThreadAndOnAllCores) {
   const std::vector<uint8_t> big = RepetitiveBytes(3 * kZlibBlockSize + 1000);
   Write("big.bin", Text(big));
   Write("app.bin", "MZ program");
-  for (const Compression compression : {Compression::kZlib, Compression::kZstd}) {
-    const std::string name(CompressionName(compression));
+  for (const CodecRow& codec : kCodecs) {
+    const std::string name(codec.word);
     SCOPED_TRACE(name);
     const std::string description = kTop + "Compression = \"" + name + "\"\n" + FileAt("\\big.bin", "big.bin") + kFile;
     const std::vector<uint8_t> one = Pack(description, {"--threads", "1"});
@@ -660,8 +654,7 @@ TEST_F(MksetupPacking, SameBytesOnOneThreadAndOnAllCores) {
     EXPECT_EQ(Pack(description, {"--threads", "3"}), one);
 
     const std::vector<uint8_t> framed = FindRcdataResource(one, "SETUPPACK").value();
-    EXPECT_EQ(std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4),
-              compression == Compression::kZstd);
+    EXPECT_EQ(FramedPayload(std::make_shared<MemoryBytes>(framed)).codec, codec.codec);
     EXPECT_EQ(Text(PayloadOf(one)), Text(big) + "MZ program" + Text(TinyPeImageAs(kUninstallerRole)));
     EXPECT_EQ(RecordOf(one).PackChecksum(), ByteSum(PayloadOf(one)));
   }

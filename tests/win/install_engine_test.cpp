@@ -21,6 +21,7 @@
 #include "package/product_keys.h"
 #include "package/record.h"
 #include "tests/support/crafted_installer.h"
+#include "tests/support/decoded_payload.h"
 #include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "base/strings.h"
@@ -183,8 +184,8 @@ class InstallEngineTest : public ::testing::Test {
   void Run(const setup::PackageResources& package) {
     package_ = package;
     config_ = setup::ReadRecord(package.setupIni).config;
-    payload_ = setup::InflateFramed(package.setupPack);
-    setup::InstallProduct({config_, setup::StoredPayload(payload_.span()), package_.setupIni}, view_);
+    payload_ = testing_support::DecodedPayload(package.setupPack);
+    setup::InstallProduct({config_, setup::StoredPayload(payload_), package_.setupIni}, view_);
   }
 
   void AddFile(int index, const std::string& relPath) { record_.SetFile(index, {relPath, 0, 1, 0, 0}); }
@@ -197,7 +198,7 @@ class InstallEngineTest : public ::testing::Test {
   setup::SetupConfig record_ = testing_support::SampleRecord();
   setup::PackageResources package_;
   setup::SetupConfig config_;
-  setup::ByteBuffer payload_;
+  std::vector<uint8_t> payload_;
   RecordingView view_;
 };
 

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "base/strings.h"
 #include "package/installation.h"
+#include "package/payload_codec.h"
 #include "tools/mksetup/description_fields.h"
 #include "tools/mksetup/gbk_text.h"
 
@@ -337,10 +338,10 @@ ProductDescription ParseDescription(std::string_view toml, const std::string& na
   ReadShortcuts(top, d, paths);
   ReadRegValues(top, d);
   ReadBrand(top, d, paths);
-  if (const auto compression = top.Utf8("Compression")) {
-    const auto known = CompressionNamed(*compression);
-    if (!known) top.Fail("Compression", Quoted(*compression) + " is not known; it must be \"zlib\" or \"zstd\"");
-    d.compression = *known;
+  if (const auto word = top.Utf8("Compression")) {
+    const auto codec = CodecNamed(*word);
+    if (!codec) top.Fail("Compression", Quoted(*word) + " is not known; it must be " + CodecWords());
+    d.codec = *codec;
   }
   top.Finish({"PackChecksum", "FileCount", "ShortcutCount", "RegValueCount"});
   return d;
