@@ -557,19 +557,25 @@ TEST_F(InstallEngineTest, ShortcutsWhoseNamesClimbOutAreNotSaved) {
   const std::string none = "shortcut  -> " + win::Utf8FromWide(target_) + "\\app.exe";
   EXPECT_EQ(std::count(view_.items.begin(), view_.items.end(), none), 3);
 
-  // A group name that climbs out: nothing in any group, the desktop's stay.
-  CleanRegistry();
-  SetCurrentDirectoryW(scratch_.path().c_str());  // the engine left the process in the group folder
-  testing_support::RemoveTree(shell_.desktop);
-  testing_support::RemoveTree(group_);
-  CreateDirectoryW(shell_.desktop.c_str(), nullptr);
-  record_.SetText(setup::field::kProductName, "..");
-  view_ = RecordingView();
-  Install({Bytes("app")});
-  EXPECT_EQ(Names(shell_.desktop), L"App.lnk");
-  EXPECT_EQ(Names(shell_.programs), L"");
-  EXPECT_EQ(Names(scratch_.path()), L"安装 目标|桌面|程序");
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..");
+  // A product name that is no group name (one that climbs out, one below
+  // another group, one no folder may have): nothing in any group, the
+  // desktop's stay, the run goes on.
+  for (const char* name : {"..", "A/B", "TAVRO|X"}) {
+    SCOPED_TRACE(name);
+    CleanRegistry();
+    SetCurrentDirectoryW(scratch_.path().c_str());  // the engine left the process in the group folder
+    testing_support::RemoveTree(shell_.desktop);
+    testing_support::RemoveTree(shell_.programs);
+    CreateDirectoryW(shell_.desktop.c_str(), nullptr);
+    CreateDirectoryW(shell_.programs.c_str(), nullptr);
+    record_.SetText(setup::field::kProductName, name);
+    view_ = RecordingView();
+    Install({Bytes("app")});
+    EXPECT_EQ(Names(shell_.desktop), L"App.lnk");
+    EXPECT_EQ(Names(shell_.programs), L"");
+    EXPECT_EQ(Names(scratch_.path()), L"安装 目标|桌面|程序");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + win::WideFromGbk(name)).c_str());
+  }
 }
 
 // A link that a user planted among the folders of an earlier installation
@@ -629,18 +635,6 @@ TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {
   EXPECT_THROW(Install({}), setup::Error);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestVendor"));
   RemoveDirectoryW((target_ + L"\\G_ls.cx").c_str());
-
-  // A group folder that cannot be made (a name no folder may have).
-  record_.SetText(setup::field::kProductName, "TAVRO|X");
-  view_ = RecordingView();
-  try {
-    Install({});
-    ADD_FAILURE() << "no error";
-  } catch (const setup::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("TAVRO|X"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO|X");
 }
 
 TEST_F(InstallEngineTest, AProductKeyThatCannotBeOpenedEndsTheRunWithItsReason) {
