@@ -1,18 +1,20 @@
 # Two commands for a newcomer on a fresh machine:
 #   make demo   set up, build, pack the demo product and run its installer
 #   make test   set up, build, run the three test tiers (win and e2e for
-#               both Windows builds: i686, the product, and x86_64)
+#               both Windows builds: i686, the product, and x86_64), then
+#               the fuzz targets a few seconds each where clang is installed
 # Everything else is CMake presets (CMakePresets.json) underneath.
 
-.PHONY: demo test setup build native win64 win32 test-native test-win test-e2e install windows-zip clean
+.PHONY: demo test setup build native win64 win32 test-native test-win test-e2e test-fuzz install windows-zip clean
 
 demo: build
 	scripts/demo.sh
 
 # Every tier runs, also after one has failed; the run ends with one line
 # per tier and build, and fails when any tier failed (scripts/test-tiers.sh).
+# The fuzz tier builds its own targets (clang), and runs each a few seconds.
 test: build
-	scripts/test-tiers.sh native win e2e
+	scripts/test-tiers.sh native win e2e fuzz
 
 setup:
 	scripts/setup-deps.sh
@@ -39,6 +41,8 @@ test-win: win64 win32
 	scripts/test-tiers.sh win
 test-e2e: win64 win32
 	scripts/test-tiers.sh e2e
+test-fuzz:
+	scripts/test-tiers.sh fuzz
 
 # The builder installed like any tool: bin/mksetup (optimised, the release
 # preset) and both machine types' stubs and uninstallers below

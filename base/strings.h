@@ -18,13 +18,6 @@ inline bool IsBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
 }
 
-// A GBK lead byte: the first of a double-byte character, whose second byte
-// may be any of 0x40 to 0xFE, a backslash or a brace among them. Code that
-// looks for a single-byte character in GBK text steps over such pairs.
-constexpr bool IsGbkLeadByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE;
-}
-
 // `text` with its Latin capitals lowered, byte by byte, for comparisons
 // that ignore their case (paths, key names), as the system compares them.
 inline std::string AsciiLower(std::string_view text) {

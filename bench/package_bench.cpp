@@ -1,17 +1,16 @@
-// Loading a payload as the wizard does (decode the framed block into its
-// N-byte buffer, then the byte-sum check), zlib against zstd on the same
-// bytes, side by side in one run; and the peak memory of each.
+// Loading a payload as the installer does (its stream through the byte-sum
+// check, CheckPayload), zlib against zstd on the same bytes, side by side
+// in one run; and the peak memory of each.
 //
 //   package_bench <file-list>        files whose contents make up the payload
 //
-// The zlib block is what mksetup writes by default (level 9); the zstd
-// block is one frame at level 22 with a 128 MiB window and long-distance
-// matching, with its size and a checksum, as mksetup writes it when asked.
-// Timing: nine rounds, the order swapped every round so that neither codec
-// always runs on a warmer heap; medians. Peak memory: each codec in a fresh
-// process of this program (--peak), which reads the framed block into
-// memory and decodes and checks it; its peak resident size over what it
-// held before reading, against the budget of the framed size + N + 1 MiB.
+// Both blocks are what mksetup writes (its own encoders, on every core):
+// zlib by default, zstd when asked. Timing: nine rounds, the order swapped
+// every round so that neither codec always runs on a warmer heap; medians.
+// Peak memory: each codec in a fresh process of this program (--peak),
+// which reads the framed block into memory and checks it; its peak
+// resident size over what it held before reading, against the budget of
+// the framed size + the decoder's window + 2 MiB (the stream's buffers).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +29,8 @@
 
 #include "package/checksum.h"
 #include "package/framing.h"
+#include "package/payload.h"
+#include "tools/mksetup/compression.h"
 
 namespace {
 
@@ -56,33 +57,19 @@ Bytes ReadPayload(const char* listFile) {
   return payload;
 }
 
-// The size field, then one zstd frame as mksetup's zstd option makes it
-// (on two workers here, which changes the time, not the bytes).
-Bytes ZstdFramed(const Bytes& data) {
-  ZSTD_CCtx* c = ZSTD_createCCtx();
-  ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 22);
-  ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, 27);
-  ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, 1);
-  ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
-  ZSTD_CCtx_setParameter(c, ZSTD_c_nbWorkers, 2);
-  Bytes out(4 + ZSTD_compressBound(data.size()));
-  const size_t n = ZSTD_compress2(c, out.data() + 4, out.size() - 4, data.data(), data.size());
-  ZSTD_freeCCtx(c);
-  if (ZSTD_isError(n)) {
-    std::fprintf(stderr, "zstd: %s\n", ZSTD_getErrorName(n));
-    std::exit(1);
-  }
-  out.resize(4 + n);
-  const auto size = static_cast<uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(size >> (8 * i));
-  return out;
+// The framed block mksetup writes of `data` in `codec`.
+Bytes Framed(const Bytes& data, setup::PayloadCodec codec) {
+  return setup::FrameBody(data.size(), setup::CompressBody(data, codec));
 }
 
-// The wizard's path: decode, then check.
+// The installer's path: the stream, through the check.
+uint32_t Load(const Bytes& framed) {
+  return setup::CheckPayload(setup::FramedPayload(std::make_shared<setup::MemoryBytes>(framed)));
+}
+
 double TimeLoad(const Bytes& framed, uint32_t expectedSum) {
   const auto start = Clock::now();
-  const setup::ByteBuffer payload = setup::DecodeFramed(framed);
-  if (setup::ByteSum(payload.span()) != expectedSum) std::abort();
+  if (Load(framed) != expectedSum) std::abort();
   return Seconds(start);
 }
 
@@ -100,7 +87,7 @@ double TimeBareZstd(const Bytes& framed, size_t n) {
   const auto start = Clock::now();
   std::unique_ptr<uint8_t[]> out(new uint8_t[n]);
   ZSTD_DCtx* d = ZSTD_createDCtx();
-  ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, 27);
+  ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, setup::kMaxZstdWindowLog);
   const size_t rc = ZSTD_decompressDCtx(d, out.get(), n, framed.data() + 4, framed.size() - 4);
   ZSTD_freeDCtx(d);
   if (ZSTD_isError(rc)) std::abort();
@@ -124,24 +111,19 @@ long RssKiB() {
 }
 
 // --peak: in this fresh process, the framed block read into memory, then
-// decoded and checked. Prints the peak resident size over the resident
-// size before, KiB. A small block of each codec goes through the same path
-// first, so that the code it runs is paged in before: that is the
-// program's size, not memory the load takes.
+// checked. Prints the peak resident size over the resident size before,
+// KiB. A small block of each codec goes through the same path first, so
+// that the code it runs is paged in before: that is the program's size,
+// not memory the load takes.
 int PeakChild(const char* framedFile) {
   const Bytes small(4096, 'x');
-  Bytes smallZstd(4 + ZSTD_compressBound(small.size()));
-  smallZstd.resize(4 + ZSTD_compress(smallZstd.data() + 4, smallZstd.size() - 4, small.data(), small.size(), 3));
-  smallZstd[0] = 0x00, smallZstd[1] = 0x10, smallZstd[2] = 0, smallZstd[3] = 0;  // 4096
-  for (const Bytes& warm : {setup::DeflateFramed(small), smallZstd}) {
-    const setup::ByteBuffer payload = setup::DecodeFramed(warm);
-    volatile uint32_t sum = setup::ByteSum(payload.span());
+  for (const setup::CodecRow& codec : setup::kCodecs) {
+    volatile uint32_t sum = Load(Framed(small, codec.codec));
     (void)sum;
   }
   const long before = RssKiB();
   const Bytes framed = ReadFile(framedFile);
-  const setup::ByteBuffer payload = setup::DecodeFramed(framed);
-  volatile uint32_t sum = setup::ByteSum(payload.span());
+  volatile uint32_t sum = Load(framed);
   (void)sum;
   std::printf("%ld\n", MaxRssKiB() - before);
   return 0;
@@ -183,10 +165,10 @@ int main(int argc, char** argv) {
   const Bytes payload = ReadPayload(argv[1]);
   const double n = static_cast<double>(payload.size());
   auto start = Clock::now();
-  const Bytes zlib = setup::DeflateFramed(payload);
+  const Bytes zlib = Framed(payload, setup::PayloadCodec::kZlib);
   const double zlibPack = Seconds(start);
   start = Clock::now();
-  const Bytes zstd = ZstdFramed(payload);
+  const Bytes zstd = Framed(payload, setup::PayloadCodec::kZstd);
   const double zstdPack = Seconds(start);
   const uint32_t sum = setup::ByteSumPlain(payload);
   // Before the timing loops grow this process; each in a process of its own.
@@ -219,20 +201,20 @@ int main(int argc, char** argv) {
   const double fastSum = Seconds(start);
 
   std::printf("payload %.1f MB (%zu bytes)\n", n / 1e6, payload.size());
-  std::printf("framed:  zlib %.1f MB (%.2fx of N, packed in %.1f s)   zstd %.1f MB (%.2fx of N, packed in %.1f s on 2 workers)\n",
+  std::printf("framed:  zlib %.1f MB (%.2fx of N, packed in %.1f s)   zstd %.1f MB (%.2fx of N, packed in %.1f s)\n",
               zlib.size() / 1e6, zlib.size() / n, zlibPack, zstd.size() / 1e6, zstd.size() / n, zstdPack);
-  std::printf("decode+check, median of 9:  zlib %.1f ms   zstd %.1f ms   median ratio zstd/zlib %.3f\n",
+  std::printf("stream+check, median of 9:  zlib %.1f ms   zstd %.1f ms   median ratio zstd/zlib %.3f\n",
               Median(zlibTimes) * 1e3, Median(zstdTimes) * 1e3, Median(ratios));
   std::printf("against a bare one-shot decode into a fresh buffer (no check): zlib %.3f, zstd %.3f (median ratios)\n",
               Median(bareZlibRatios), Median(bareZstdRatios));
-  std::printf("byte sum: plain loop %.2f ms, vectorized %.2f ms (%.1f%% of zstd's decode+check)\n", plainSum * 1e3,
+  std::printf("byte sum: plain loop %.2f ms, vectorized %.2f ms (%.1f%% of zstd's stream+check)\n", plainSum * 1e3,
               fastSum * 1e3, 100 * fastSum / Median(zstdTimes));
-  auto peakLine = [&](const char* name, long peak, const Bytes& framed) {
-    const double budget = (static_cast<double>(framed.size()) + n) / 1024 + 1024;
-    std::printf("peak memory, %s: +%ld KiB (budget framed + N + 1 MiB = %.0f KiB; %s)\n", name, peak, budget,
+  auto peakLine = [&](const char* name, long peak, const Bytes& framed, double window) {
+    const double budget = (static_cast<double>(framed.size()) + window) / 1024 + 2048;
+    std::printf("peak memory, %s: +%ld KiB (budget framed + window + 2 MiB = %.0f KiB; %s)\n", name, peak, budget,
                 peak >= 0 && peak <= budget ? "within" : "OVER");
   };
-  peakLine("zlib", zlibPeak, zlib);
-  peakLine("zstd", zstdPeak, zstd);
+  peakLine("zlib", zlibPeak, zlib, 32 * 1024);
+  peakLine("zstd", zstdPeak, zstd, std::min(n, static_cast<double>(uint64_t{1} << setup::kMaxZstdWindowLog)));
   return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The package benchmark: loading a payload (decode + byte-sum check) with
+# The package benchmark: loading a payload (the stream + byte-sum check) with
 # zlib and with zstd, side by side, and the peak memory of each, on two
 # products of real files of this machine (bench/products.sh) and on the
 # demo payload when it has been built; in an optimised build without

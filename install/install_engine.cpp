@@ -240,12 +240,11 @@ void WriteRegistry(const Installation& in, InstallView& view) {
 }
 
 // A caption that is no plain file name ("..\..\x") would put the shortcut
-// file outside its folder: none is saved (the uninstaller leaves such
-// captions alone by the same rule). Nor is any in a group whose name climbs
-// out of the Programs folder (".."); a group name no folder may have stays
-// an error that ends the run, as before.
+// file outside its folder, and a group that is no group name ("..", "A/B")
+// outside the Programs folder or into another group: none is saved there,
+// and the uninstaller looks for none, by the same rules.
 void CreateShortcuts(const Installation& in, InstallView& view) {
-  const bool group = StaysInFolder("\\" + in.group);
+  const bool group = IsGroupName(in.group);
   const bool anyInGroup = std::any_of(in.shortcuts.begin(), in.shortcuts.end(), [](const Shortcut& s) { return s.inGroup; });
   if (group && anyInGroup) EnterProgramsGroup(in.group);
   for (const Shortcut& s : in.shortcuts) {

@@ -38,9 +38,9 @@ struct InstallInputs {
 // package the user chose to install), or whose way from the install folder
 // passes through a link, is reported as a file not written, with its
 // notice, and nothing of it is made. A shortcut whose caption is no plain
-// file name (IsPlainName), or that goes into a group whose name climbs out
-// of the Programs folder (StaysInFolder), is not saved (reported as a
-// shortcut not saved). The product key also lists what the product's
+// file name (IsPlainName), or that goes into a group whose name is no
+// group name (IsGroupName: "..", "A/B", "A|B"), is not saved (reported as
+// a shortcut not saved). The product key also lists what the product's
 // installations made that was not there before (CreatedItems: the earlier
 // list, read before the cleanup, with the keys this one creates and
 // `foldersMadeAbove`), for the uninstaller. Errors it does not handle itself (writing "G_ls.cx", the product's own registry keys and

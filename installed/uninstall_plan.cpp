@@ -47,8 +47,9 @@ RemovalStep Folder(std::string path, const std::string& within) {
 
 // The shortcut files of an installation, in the description's order, each
 // one's desktop file before its group file, and the group folder (empty when
-// no group is looked for). A caption or group name that is not one plain
-// file name (IsPlainName) is left alone.
+// no group is looked for). A caption that is not one plain file name
+// (IsPlainName), or a group that is no group name (IsGroupName), is left
+// alone: the engine made none.
 struct ShortcutFiles {
   std::vector<RemovalStep> files;
   std::string group;
@@ -57,7 +58,7 @@ struct ShortcutFiles {
 ShortcutFiles ShortcutFilesOf(const Installation& in, const InstalledFolders& folders) {
   ShortcutFiles out;
   const bool desktop = !folders.desktop.empty();
-  const bool group = !folders.programs.empty() && IsPlainName(in.group);
+  const bool group = !folders.programs.empty() && IsGroupName(in.group);
   const std::string groupFolder = folders.programs + "\\" + in.group;
   for (const Shortcut& s : in.shortcuts) {
     if (!IsPlainName(s.caption)) continue;

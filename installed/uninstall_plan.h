@@ -90,8 +90,9 @@ struct UninstallPlan {
 // each file and folder with the folder it is reached through (`within`):
 //  1. the shortcuts, in the description's order, each one's desktop file
 //     before its group file (the uninstall shortcut last), then the group
-//     folder when empty. A caption or group name that is not one plain file
-//     name (IsPlainName) is left alone;
+//     folder when empty. A caption that is not one plain file name
+//     (IsPlainName), or a group that is no group name (IsGroupName), is
+//     left alone;
 //  2. every file written (wildcard entries were not; one outside the
 //     install folder is only named in `outside`), then "G_ls.cx", then
 //     every folder the files made, deepest first, when empty;

@@ -31,7 +31,7 @@ AppendedPayload ReadAppendedPayload(std::span<const uint8_t> content) {
   ByteReader in(content);
   AppendedPayload payload;
   const uint8_t codec = in.U8();
-  if (codec > static_cast<uint8_t>(PayloadCodec::kZstd)) {
+  if (FindCodec(static_cast<PayloadCodec>(codec)) == nullptr) {
     throw Error("Damaged record: the payload after the program has an unknown codec (" + std::to_string(codec) + ")");
   }
   payload.codec = static_cast<PayloadCodec>(codec);

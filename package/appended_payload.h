@@ -8,13 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "package/payload_codec.h"
 #include "package/sha256.h"
 
 namespace setup {
-
-// kStored: the bytes as they are, for a payload already decoded in memory
-// (tests); no record names it.
-enum class PayloadCodec : uint8_t { kZlib = 0, kZstd = 1, kStored = 2 };
 
 // "PAYL": a payload that lies after the installer's image.
 struct AppendedPayload {
@@ -27,7 +24,8 @@ struct AppendedPayload {
 
 // PAYL's content: codec (u8), stored size (u64), size (u64), digest (32
 // bytes). ReadAppendedPayload throws setup::Error (a damaged record) for
-// content of another length, an unknown codec or a size above 2^63 - 1.
+// content of another length, a codec no record names (not in kCodecs) or
+// a size above 2^63 - 1.
 std::vector<uint8_t> WriteAppendedPayload(const AppendedPayload& payload);
 AppendedPayload ReadAppendedPayload(std::span<const uint8_t> content);
 

@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "package/icon_file.h"
 #include "package/installation.h"
+#include "package/name_rules.h"
 #include "package/picture_format.h"
 
 namespace setup {

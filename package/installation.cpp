@@ -11,29 +11,13 @@
 namespace setup {
 namespace {
 
-// Whether `name`, read by characters, holds a single-byte character of `bad`
-// or a control character (when `controls`).
-bool HoldsAnyOf(std::string_view name, std::string_view bad, bool controls) {
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (IsGbkLeadByte(name[i])) {
-      ++i;
-      continue;
-    }
-    if (controls && static_cast<unsigned char>(name[i]) < 0x20) return true;
-    if (bad.find(name[i]) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // The components of a path below a folder, split at every separator byte
 // ("\a\b.txt" -> "", "a", "b.txt").
 std::vector<std::string_view> Components(std::string_view relPath) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i < relPath.size(); ++i) {
-    if (!IsSeparator(relPath[i])) continue;
+    if (!IsPathSeparator(relPath[i])) continue;
     parts.push_back(relPath.substr(start, i - start));
     start = i + 1;
   }
@@ -151,21 +135,6 @@ std::vector<Shortcut> Shortcuts(const ProductRecord& c, const std::string& folde
 
 }  // namespace
 
-bool StaysInFolder(std::string_view relPath) {
-  if (relPath.empty()) return true;
-  if (relPath[0] != '\\') return false;
-  for (const std::string_view part : Components(relPath)) {
-    if (!part.empty() && part != "." && part.find_first_not_of(". ") == std::string_view::npos) return false;
-  }
-  return true;
-}
-
-bool IsKeyName(std::string_view name) { return !IsBlank(name) && !HoldsAnyOf(name, "\\", false); }
-
-bool IsPlainName(std::string_view name) {
-  return name != "." && name != ".." && !HoldsAnyOf(name, "\\/:*?\"<>|", true);
-}
-
 std::string RegistryValue::DataText() const {
   switch (type) {
     case ValueType::kString: return text;
@@ -221,7 +190,7 @@ std::vector<KeyName> KeysWritten(const Installation& in) {
     // byte of a double-byte character is no separator.
     for (size_t i = 0; i <= path.size(); ++i) {
       if (i < path.size() && path[i] != '\\') {
-        if (static_cast<uint8_t>(path[i]) >= 0x81) ++i;
+        if (IsGbkLeadByte(path[i])) ++i;
         continue;
       }
       const KeyName key{root, "\\" + std::string(path.substr(0, std::min(i, path.size())))};

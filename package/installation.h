@@ -17,11 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "package/name_rules.h"
 #include "package/product_record.h"
 
 namespace setup {
 
-// ---- rules on names and paths ---------------------------------------------
+// ---- names and paths -------------------------------------------------------
+// The rules they follow: package/name_rules.h.
 
 // The record as built (the SETUPINI bytes), left beside the installed files.
 inline constexpr char kInstalledRecordName[] = "G_ls.cx";
@@ -32,27 +34,6 @@ inline constexpr char kUninstallerRelPath[] = "\\uninstall.exe";
 // A file entry whose target path holds "*." names files by a pattern: the
 // installation skips it, so there is nothing of it to remove.
 inline bool IsPatternEntry(std::string_view target) { return target.find("*.") != std::string_view::npos; }
-
-// The one path rule: whether install folder + `relPath` surely lies in the
-// install folder. It must begin with a backslash (an empty one names the
-// folder itself, which no file can be written as), and no component
-// between separators ("\" or "/", which Windows takes as one too; every
-// backslash byte counts, as the folder chain splits at it) may be made of
-// dots and blanks alone, except "." and the empty one: Windows drops
-// trailing dots and blanks, so "...", ". ." or " " may climb as ".." does.
-bool StaysInFolder(std::string_view relPath);
-
-// Whether `name` names one registry key below another: not blank, and no
-// backslash (read by GBK characters, so the second byte of a double-byte
-// character is no separator). VendorName, FolderName and ProductName must
-// be such names, or the product's keys would be keys that are not its own
-// (all of "...\Uninstall", say).
-bool IsKeyName(std::string_view name);
-
-// Whether `name` is one file name of its own: no path separator, drive
-// colon, wildcard or other character a file name cannot hold, and not "."
-// or "..". Read by GBK characters.
-bool IsPlainName(std::string_view name);
 
 // ---- the description --------------------------------------------------------
 

@@ -1,11 +1,13 @@
 #pragma once
-// The payload: the bytes of every packed file laid end to end, stored as
-// one zlib stream or one zstd frame (its body), and read as a stream, block
-// by block, however large it is: nothing here holds the whole payload.
+// The payload: the bytes of every packed file laid end to end, stored in
+// one of its codecs (its body: a zlib stream or a zstd frame,
+// package/payload_codec.h), and read as a stream, block by block, however
+// large it is: nothing here holds the whole payload. The record's block is
+// read through the same stream (package/record.h).
 //
 // It lies in one of two places. Up to kMaxResourcePayload stored bytes it
 // is the SETUPPACK resource, framed (package/framing.h: a 32-bit size, then
-// the body, a zstd frame told apart by its magic bytes), mapped with the
+// the body, whose first bytes tell its codec), mapped with the
 // installer's image. Beyond that, or when its size needs more than 31
 // bits, it lies in the installer's file right after the image, where the
 // last section's raw data ends: the loader does not map it, and a
@@ -17,12 +19,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "package/appended_payload.h"
+#include "package/framing.h"
+#include "package/payload_codec.h"
 #include "package/sha256.h"
 
 namespace setup {
@@ -32,9 +37,11 @@ namespace setup {
 // about this much.
 inline constexpr uint64_t kMaxResourcePayload = 64 * 1024 * 1024;
 
-// The largest zstd window a payload may need: 2^26 bytes (64 MiB), the
-// room a streaming decoder keeps. A frame that needs more is refused.
-inline constexpr int kMaxZstdWindowLog = 26;
+// Whether a payload of `size` bytes, stored in `storedSize`, fits SETUPPACK:
+// its size field holds `size`, and framed it is at most kMaxResourcePayload.
+constexpr bool FitsPayloadResource(uint64_t size, uint64_t storedSize) {
+  return size <= std::numeric_limits<uint32_t>::max() && kSizeField + storedSize <= kMaxResourcePayload;
+}
 
 // Bytes to read at any position: a mapped resource, a stretch of a file.
 class ByteSource {
@@ -100,7 +107,13 @@ Payload StoredPayload(std::span<const uint8_t> bytes);
 // the body's bytes, never the payload. The payload must outlive it.
 class PayloadStream {
  public:
-  explicit PayloadStream(const Payload& payload);
+  using DecoderMaker = std::unique_ptr<PayloadDecoder> (*)(PayloadCodec codec, uint64_t size);
+
+  // Decodes with the payload's codec (MakeDecoder).
+  explicit PayloadStream(const Payload& payload) : PayloadStream(payload, MakeDecoder) {}
+  // Decodes with the decoder `make` makes: for a reader of one codec alone
+  // (the record's, zlib), which then links no other decoder.
+  PayloadStream(const Payload& payload, DecoderMaker make);
   ~PayloadStream();
   PayloadStream(const PayloadStream&) = delete;
   PayloadStream& operator=(const PayloadStream&) = delete;
@@ -109,11 +122,11 @@ class PayloadStream {
   uint64_t position() const { return position_; }
 
   // The next out.size() bytes, at most size() - position(). Throws
-  // setup::Error: "Decompression error: ..." for damaged data or a zstd
-  // frame whose window is larger than 64 MiB or that says it holds fewer
-  // bytes than the payload; "Read error: ..." for a body that ends before
-  // the payload does, or that cannot be read. After an error the stream is
-  // not read again (Rewind starts afresh).
+  // setup::Error: "Decompression error: ..." for damaged data (a zstd
+  // frame whose window is larger than 64 MiB too); "Read error: ..."
+  // (EndsEarlyError) for a body that ends before the payload does or says
+  // it holds fewer bytes, and for one that cannot be read. After an error
+  // the stream is not read again (Rewind starts afresh).
   void Read(std::span<uint8_t> out);
   // Reads and drops `count` bytes (at most size() - position()).
   void Skip(uint64_t count);
@@ -127,13 +140,14 @@ class PayloadStream {
   void VerifyEnd();
 
  private:
-  struct Decoder;
   // Fills `out` from the decoder, reading the body as it needs; false when
   // the stream ended before `out` was full (`produced` tells how much).
   bool Decode(std::span<uint8_t> out, size_t& produced);
 
   const Payload& payload_;
-  std::unique_ptr<Decoder> decoder_;
+  DecoderMaker make_;
+  std::unique_ptr<PayloadDecoder> decoder_;
+  bool ended_ = false;  // the body's stream has ended
   std::vector<uint8_t> input_;  // a piece of the body
   size_t inputAt_ = 0, inputEnd_ = 0;
   uint64_t bodyRead_ = 0;  // body bytes put into input_ so far

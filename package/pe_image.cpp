@@ -90,6 +90,10 @@ PeHeaders ReadPeHeaders(std::span<const uint8_t> image, uint64_t fileSize) {
   for (size_t i = 0; i < sectionCount; ++i) {
     const Section s = ReadSection(image, pe.SectionHeaderAt(i));
     Require(s.sizeOfRawData == 0 || s.RawEnd() <= fileSize, "section " + std::to_string(i) + " lies outside the file");
+    // As the loader takes them: each section after the one before it in
+    // memory. Where they overlap, an address would name two places.
+    Require(pe.sections.empty() || s.virtualAddress >= uint64_t{pe.sections.back().virtualAddress} + pe.sections.back().virtualSize,
+            "sections " + std::to_string(i - 1) + " and " + std::to_string(i) + " overlap in memory");
     pe.sections.push_back(s);
   }
   return pe;

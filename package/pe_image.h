@@ -79,8 +79,9 @@ struct PeHeaders {
 
 // Reads and checks the headers: the DOS and PE signatures, a PE32 or PE32+
 // optional header, power-of-two alignments, a section table inside the
-// headers and every section's bytes inside the file. `image` holds at least
-// the headers (SizeOfHeaders bytes); the file is `fileSize` bytes long
+// headers and every section's bytes inside the file, the sections one after
+// another in memory. `image` holds at least the headers (SizeOfHeaders
+// bytes); the file is `fileSize` bytes long
 // (by default, image.size()).
 PeHeaders ReadPeHeaders(std::span<const uint8_t> image, uint64_t fileSize);
 inline PeHeaders ReadPeHeaders(std::span<const uint8_t> image) { return ReadPeHeaders(image, image.size()); }

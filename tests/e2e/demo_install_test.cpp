@@ -13,9 +13,10 @@
 #include <map>
 #include <optional>
 
-#include "package/framing.h"
+#include "package/payload.h"
 #include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/decoded_payload.h"
 #include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "tests/support/test_paths.h"
@@ -159,11 +160,12 @@ TEST_F(DemoInstallTest, WindowMatchesTheLayoutThenTheWalkInstallsEverything) {
   const std::string image = ReadFileBytes(installer_);
   const std::vector<uint8_t> setupIni = Resource(image, "SETUPINI");
   const std::vector<uint8_t> setupPack = Resource(image, "SETUPPACK");
-  const bool zstd = setup::HoldsZstdFrame(setupPack);
-  EXPECT_EQ(zstd, EnvVar(L"PAYLOAD_COMPRESSION") == L"zstd");
+  const setup::PayloadCodec codec = setup::FramedPayload(std::make_shared<setup::MemoryBytes>(setupPack)).codec;
+  const std::wstring asked = EnvVar(L"PAYLOAD_COMPRESSION");  // none: the default, zlib
+  EXPECT_EQ(std::string(setup::CodecWord(codec)), asked.empty() ? std::string("zlib") : win::Utf8FromWide(asked));
   const std::string reference = ReadFileBytes(ReferenceInstaller());
   const setup::SetupConfig record = setup::ReadRecord(Resource(reference, "SETUPINI")).config;
-  const setup::ByteBuffer payload = setup::DecodeFramed(Resource(reference, "SETUPPACK"));
+  const std::vector<uint8_t> payload = DecodedPayload(Resource(reference, "SETUPPACK"));
   ASSERT_EQ(record.FileCount(), 6);
 
   // Every file with its bytes, and the record's copy beside them.

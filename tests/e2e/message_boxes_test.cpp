@@ -91,25 +91,24 @@ TEST_F(MessageBoxesTest, StartUpQuestionsAndTheFileNoticeCarryTheirFlags) {
   }
 }
 
-// A product name that no folder may bear makes the Programs-menu group
-// folder impossible: the error escapes the engine and is reported with the
+// A folder where "G_ls.cx" should be written makes the record file
+// impossible: the error escapes the engine and is reported with the
 // application's title, an error icon and OK. The wizard stays on the copying
 // page with Back and Next hidden and Cancel disabled, and a close request
 // then ends it without a question.
 TEST_F(MessageBoxesTest, AnErrorThatEscapesTheEngineLeavesACopyingPageThatClosesAtOnce) {
   setup::SetupConfig record = SampleRecord();
-  record.SetText(setup::field::kProductName, "TAVRO|X");
   record.SetFile(0, {"\\Readme.txt", 0, 1, 0, 0});
   const std::wstring target = scratch_.path() + L"\\目标";
+  ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((target + L"\\G_ls.cx").c_str(), nullptr));
 
   WizardSession wizard(NewFolder(), setup::BuildPackage(record, {Bytes("readme")}));
   wizard.GoTo(3, target);
   wizard.Press("suiButton2");
   const Box box = WaitForBox(wizard.pid());
-  EXPECT_EQ(box.content.caption, L"TAVRO|X 安装向导");
-  EXPECT_NE(box.content.text.find(L"cannot enter the Programs menu folder"), std::wstring::npos)
-      << Quote(box.content.text);
-  EXPECT_NE(box.content.text.find(L"\\TAVRO|X\""), std::wstring::npos) << Quote(box.content.text);
+  EXPECT_EQ(box.content.caption, L"TAVRO-X 安装向导");
+  EXPECT_NE(box.content.text.find(L"\\目标\\G_ls.cx\""), std::wstring::npos) << Quote(box.content.text);
   EXPECT_EQ(box.content.buttons, std::vector<int>{IDOK});
   EXPECT_EQ(MessageBoxIcon(box.window), static_cast<UINT>(MB_ICONHAND));
   SaveProgramScreenshot(wizard.main(), ArtifactPath(L"escaped-error.png"));

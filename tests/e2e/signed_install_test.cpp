@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "package/framing.h"
 #include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/decoded_payload.h"
 #include "tests/support/probes.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_driver.h"
@@ -28,14 +28,14 @@ std::span<const uint8_t> Span(const std::string& bytes) {
 // The record and the payload an installer carries.
 struct Package {
   setup::SetupConfig record;
-  setup::ByteBuffer payload;
+  std::vector<uint8_t> payload;
 };
 
 Package PackageOf(const std::string& installer) {
   const auto record = setup::FindRcdataResource(Span(installer), "SETUPINI");
   const auto payload = setup::FindRcdataResource(Span(installer), "SETUPPACK");
   if (!record || !payload) throw std::runtime_error("the installer carries no package");
-  return {setup::ReadRecord(*record).config, setup::DecodeFramed(*payload)};
+  return {setup::ReadRecord(*record).config, DecodedPayload(*payload)};
 }
 
 // Installs `installer` silently into a scratch folder; every file as the

@@ -45,6 +45,26 @@ constexpr Millis kUninstallTimeout = 120000;
 const std::string kSoftware = kStoredSoftware;
 const std::string kUninstallEntry = kSoftware + "Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X";
 
+// The products of the round trips (ROUNDTRIP_PRODUCT; none: the demo): the
+// demo, and the demo under a group name at the edge of what the engine
+// makes, which the uninstaller must remove whole too.
+struct RoundTripProduct {
+  const wchar_t* name;
+  const wchar_t* productName;  // its group and its uninstall entry's key
+};
+constexpr RoundTripProduct kProducts[] = {
+    {L"", L"TAVRO-X"},
+    {L"group_name", L"青岚 乗 TAVRO-X"},  // a blank, Chinese, 乗's second byte a backslash byte
+};
+
+std::wstring ProductName() {
+  const std::wstring asked = EnvVar(L"ROUNDTRIP_PRODUCT");
+  for (const RoundTripProduct& p : kProducts) {
+    if (asked == p.name) return p.productName;
+  }
+  throw setup::Error("no round trip product " + win::Utf8FromWide(asked));
+}
+
 std::string ShellFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
@@ -122,9 +142,11 @@ class RoundTripBase : public ::testing::Test {
     EXPECT_EQ(WalkWizard(main, WalkOptions{}, std::cout), 0u);
     machine_.WaitForEveryProgramToEnd();
     Log("installed", start);
+    // The group the engine made, which the uninstaller must remove with the rest.
+    EXPECT_TRUE(Exists(win::WideFromUtf8(ShellFolder(CSIDL_PROGRAMS)) + L"\\" + ProductName()));
 
     const std::optional<std::wstring> command = RegText(
-        HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO-X", L"UninstallString");
+        HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + ProductName(), L"UninstallString");
     if (!command) throw setup::Error("the uninstall entry has no UninstallString");
     std::wstring uninstaller = *command;
     if (uninstaller.size() > 2 && uninstaller.front() == L'"' && uninstaller.back() == L'"') {

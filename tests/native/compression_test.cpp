@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/error.h"
+#include "package/framing.h"
+#include "tests/support/decoded_payload.h"
 #include "tests/support/native_files.h"
 
 namespace setup {
@@ -58,12 +61,12 @@ TEST(ZlibInBlocks, InflatesToTheInputAndIsTheSameOnAnyNumberOfThreads) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.data.size()) + " bytes");
-    const std::vector<uint8_t> stream = ZlibStreamInBlocks(c.data, {1, {}});
+    const std::vector<uint8_t> stream = CompressBody(c.data, PayloadCodec::kZlib, {1, {}});
     ASSERT_GE(stream.size(), 6u);
     EXPECT_EQ(stream[0], 0x78);
     EXPECT_EQ(stream[1], 0xDA);
     EXPECT_EQ(PlainInflate(stream, c.data.size()), c.data);
-    for (const unsigned threads : {2u, 5u, 0u}) EXPECT_EQ(ZlibStreamInBlocks(c.data, {threads, {}}), stream) << threads;
+    for (const unsigned threads : {2u, 5u, 0u}) EXPECT_EQ(CompressBody(c.data, PayloadCodec::kZlib, {threads, {}}), stream) << threads;
     // Each block is primed with the 32 KiB before it, so the stream is
     // hardly larger than one compressed in one piece.
     EXPECT_LE(stream.size(), PlainDeflatedSize(c.data) * 1005 / 1000 + 64);
@@ -73,7 +76,7 @@ TEST(ZlibInBlocks, InflatesToTheInputAndIsTheSameOnAnyNumberOfThreads) {
 TEST(ZlibInBlocks, ProgressCountsUpToTheWholeInput) {
   const std::vector<uint8_t> data = RepetitiveBytes(3 * kZlibBlockSize + 5);
   std::vector<uint64_t> told;
-  ZlibStreamInBlocks(data, {2, [&](uint64_t done) { told.push_back(done); }});
+  CompressBody(data, PayloadCodec::kZlib, {2, [&](uint64_t done) { told.push_back(done); }});
   ASSERT_EQ(told.size(), 4u);
   EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
   EXPECT_EQ(told.back(), data.size());
@@ -83,24 +86,28 @@ TEST(ZstdFrame, DecompressesToTheInputAndIsTheSameOnAnyNumberOfThreads) {
   for (const size_t size : {size_t{0}, size_t{1000}, size_t{700 * 1024}}) {
     SCOPED_TRACE(size);
     const std::vector<uint8_t> data = RepetitiveBytes(size);
-    const std::vector<uint8_t> frame = ZstdFrame(data, {1, {}});
+    const std::vector<uint8_t> frame = CompressBody(data, PayloadCodec::kZstd, {1, {}});
     ASSERT_EQ(ZSTD_getFrameContentSize(frame.data(), frame.size()), size);
     std::vector<uint8_t> out(size + 1);
     ASSERT_EQ(ZSTD_decompress(out.data(), out.size(), frame.data(), frame.size()), size);
     out.resize(size);
     EXPECT_EQ(out, data);
-    EXPECT_EQ(ZstdFrame(data, {3, {}}), frame);
+    EXPECT_EQ(CompressBody(data, PayloadCodec::kZstd, {3, {}}), frame);
   }
 }
 
-TEST(CompressFramed, SizeThenTheStreamOfTheChosenKind) {
+// Every codec the list names has its encoder here, whose body the list
+// tells by its first bytes and the installer's stream reads back; a codec
+// no description names has none.
+TEST(CompressBody, EveryCodecsBodyIsToldAndReadBack) {
   const std::vector<uint8_t> data = RepetitiveBytes(5000);
-  const std::vector<uint8_t> zlib = CompressFramed(data, Compression::kZlib);
-  EXPECT_EQ(ReadUInt32LE(zlib, 0), 5000u);
-  EXPECT_EQ(std::vector<uint8_t>(zlib.begin() + 4, zlib.end()), ZlibStreamInBlocks(data));
-  const std::vector<uint8_t> zstd = CompressFramed(data, Compression::kZstd);
-  EXPECT_EQ(ReadUInt32LE(zstd, 0), 5000u);
-  EXPECT_TRUE(std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), zstd.begin() + 4));
+  for (const CodecRow& codec : kCodecs) {
+    SCOPED_TRACE(codec.word);
+    const std::vector<uint8_t> body = CompressBody(data, codec.codec);
+    EXPECT_EQ(CodecOfBody(body), codec.codec);
+    EXPECT_EQ(testing_support::DecodedPayload(FrameBody(data.size(), body)), data);
+  }
+  EXPECT_THROW(CompressBody(data, PayloadCodec::kStored), Error);
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+// The framing (a size field, then the body), and each codec's body read
+// through the stream the installer reads: exactly the first N bytes, and
+// the same errors for damaged blocks whatever the codec.
 #include "package/framing.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,8 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "package/record.h"
+#include "tests/support/decoded_payload.h"
 
 namespace setup {
 namespace {
@@ -20,7 +25,9 @@ std::vector<uint8_t> WithSize(std::vector<uint8_t> framed, uint32_t size) {
   return framed;
 }
 
-std::string Text(const ByteBuffer& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+using testing_support::DecodedPayload;
+
+std::string Text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
 
 TEST(Framing, RoundTripUsesLevelNineHeader) {
   const auto framed = DeflateFramed(Bytes("hello, package"));
@@ -28,17 +35,17 @@ TEST(Framing, RoundTripUsesLevelNineHeader) {
   EXPECT_EQ(ReadUInt32LE(framed, 0), 14u);
   EXPECT_EQ(framed[4], 0x78);
   EXPECT_EQ(framed[5], 0xDA);
-  EXPECT_EQ(Text(InflateFramed(framed)), "hello, package");
+  EXPECT_EQ(Text(DecodedPayload(framed)), "hello, package");
 }
 
 TEST(Framing, SmallerSizeGivesTheFirstBytes) {
   const auto framed = WithSize(DeflateFramed(Bytes("abcdefghij")), 4);
-  EXPECT_EQ(Text(InflateFramed(framed)), "abcd");
+  EXPECT_EQ(Text(DecodedPayload(framed)), "abcd");
 }
 
 TEST(Framing, ZeroSizeGivesNothing) {
-  EXPECT_EQ(InflateFramed(DeflateFramed({})).size(), 0u);
-  EXPECT_EQ(InflateFramed(WithSize(DeflateFramed(Bytes("abc")), 0)).size(), 0u);
+  EXPECT_EQ(DecodedPayload(DeflateFramed({})).size(), 0u);
+  EXPECT_EQ(DecodedPayload(WithSize(DeflateFramed(Bytes("abc")), 0)).size(), 0u);
 }
 
 struct BadBlock {
@@ -67,7 +74,7 @@ TEST(Framing, DamagedBlocksFailWithClearErrors) {
   };
   for (const auto& c : cases) {
     try {
-      InflateFramed(c.block);
+      DecodedPayload(c.block);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.messageStart, 0), 0u) << c.name << ": " << e.what();
@@ -125,8 +132,8 @@ const Codec kCodecs[] = {
     {"zstd, 128 MiB window", [](std::span<const uint8_t> d) { return ZstdFramed(d, {.windowLog = 27}); }},
 };
 
-bool SameBytes(const ByteBuffer& got, std::span<const uint8_t> want) {
-  return got.size() == want.size() && std::equal(want.begin(), want.end(), got.data());
+bool SameBytes(const std::vector<uint8_t>& got, std::span<const uint8_t> want) {
+  return std::equal(got.begin(), got.end(), want.begin(), want.end());
 }
 
 // Exactly the first N bytes, whatever N is up to the content's size: in
@@ -137,10 +144,10 @@ TEST(PayloadFraming, EitherCodecGivesTheFirstNBytes) {
     const std::vector<uint8_t> framed = codec.frame(content);
     for (const uint32_t n : {0u, 1u, 1000u, 131072u, 131073u, 200000u, 399999u, 400000u}) {
       SCOPED_TRACE(std::string(codec.name) + ", N = " + std::to_string(n));
-      EXPECT_TRUE(SameBytes(DecodeFramed(WithSize(framed, n)), std::span(content).first(n)));
+      EXPECT_TRUE(SameBytes(DecodedPayload(WithSize(framed, n)), std::span(content).first(n)));
     }
   }
-  EXPECT_EQ(Text(DecodeFramed(ZstdFramed({}))), "");
+  EXPECT_EQ(Text(DecodedPayload(ZstdFramed({}))), "");
 }
 
 TEST(PayloadFraming, DamagedBlocksFailWithTheSameErrorsForEitherCodec) {
@@ -162,7 +169,7 @@ TEST(PayloadFraming, DamagedBlocksFailWithTheSameErrorsForEitherCodec) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(codec.name) + ", " + c.name);
       try {
-        DecodeFramed(c.block);
+        DecodedPayload(c.block);
         ADD_FAILURE() << "no error";
       } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()).rfind(c.messageStart, 0), 0u) << e.what();
@@ -182,7 +189,7 @@ TEST(PayloadFraming, DamageInsideAZstdFrameFails) {
     auto framed = ZstdFramed(content);
     for (size_t i = framed.size() / 2; i < framed.size() / 2 + 4; ++i) framed[i] ^= 0x5A;
     try {
-      DecodeFramed(framed);
+      DecodedPayload(framed);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Decompression error", 0), 0u) << e.what();
@@ -206,13 +213,14 @@ TEST(PayloadFraming, AHeaderOfOneCodecBeforeTheBodyOfTheOtherIsDamaged) {
   struct Case {
     const char* name;
     std::vector<uint8_t> block;
-    ByteBuffer (*decode)(std::span<const uint8_t>);
+    void (*decode)(std::span<const uint8_t>);
   };
+  const auto payload = [](std::span<const uint8_t> b) { (void)DecodedPayload(b); };
   const Case cases[] = {
-      {"zlib header, zstd body", zlibHeaderZstdBody, DecodeFramed},
-      {"zstd magic, deflate body", zstdMagicDeflateBody, DecodeFramed},
-      {"zstd magic, then a whole zlib stream", zstdMagicWholeZlib, DecodeFramed},
-      {"a zstd record", zstd, InflateFramed},
+      {"zlib header, zstd body", zlibHeaderZstdBody, payload},
+      {"zstd magic, deflate body", zstdMagicDeflateBody, payload},
+      {"zstd magic, then a whole zlib stream", zstdMagicWholeZlib, payload},
+      {"a zstd record", zstd, [](std::span<const uint8_t> b) { (void)ReadRecord(b); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,12 +67,6 @@ TEST(GbkText, BytesThatAreNotGbkBecomeReplacementCharacters) {
   EXPECT_FALSE(lossless);
 }
 
-TEST(GbkText, FindsBackslashTrailBytes) {
-  EXPECT_TRUE(HasBackslashTrailByte(GbkFromUtf8(Utf8(u8"\\乗.exe"))));  // 81 5C
-  EXPECT_FALSE(HasBackslashTrailByte("\\Skins\\Default.skin"));
-  EXPECT_FALSE(HasBackslashTrailByte("\\说明\\自述.txt"));
-}
-
 // glibc's iconv, which mksetup's table was made from and which this
 // machine's tools use: the conversion every host must agree with.
 class Iconv {

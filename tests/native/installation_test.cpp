@@ -1,6 +1,6 @@
-// What an installation of a record into a folder makes: the one path rule,
-// the names that must be registry keys or file names, and the description
-// item by item, which the engine executes and the uninstaller reverses.
+// What an installation of a record into a folder makes: the description
+// item by item, which the engine executes and the uninstaller reverses
+// (the rules on its names and paths: name_rules_test.cpp).
 #include "package/installation.h"
 
 #include <gtest/gtest.h>
@@ -15,57 +15,6 @@
 
 namespace setup {
 namespace {
-
-TEST(PathRule, APathStaysInTheFolderOnlyWhenNoComponentCanClimb) {
-  const struct {
-    const char* relPath;
-    bool stays;
-  } cases[] = {
-      {"\\a.txt", true},
-      {"\\sub\\dir\\a.txt", true},
-      {"\\.\\a.txt", true},        // "." stays where it is
-      {"\\a\\\\b.txt", true},      // an empty component too
-      {"\\...x\\a.", true},        // dots with other characters are a name
-      {"\\说明\\自述.txt", true},
-      {"", true},                  // the folder itself, no file
-      {"a.txt", false},            // beside the folder: "C:\Appa.txt"
-      {"/a.txt", false},
-      {"\\..\\a.txt", false},
-      {"\\a\\..", false},
-      {"\\...\\a.txt", false},     // Windows drops trailing dots: ".." again
-      {"\\. .\\a.txt", false},
-      {"\\ \\a.txt", false},
-      {"\\a/../../b.txt", false},  // "/" separates folders on Windows
-      {"\\a/. ./b.txt", false},
-      {"\\乗..\\x", false},        // 乗's second byte is a backslash byte: every one counts
-  };
-  for (const auto& c : cases) EXPECT_EQ(StaysInFolder(c.relPath), c.stays) << c.relPath;
-}
-
-TEST(NameRules, KeyNamesAndFileNamesAreReadByCharacters) {
-  const struct {
-    const char* name;
-    bool keyName, plainName;
-  } cases[] = {
-      {"TAVRO-X", true, true},
-      {"青岚 星", true, true},
-      {"乗", true, true},  // a double-byte character ending in a backslash byte
-      {"TAVRO|X", true, false},
-      {"a:b", true, false},
-      {"a/b", true, false},
-      {".", true, false},
-      {"..", true, false},
-      {"a\tb", true, false},
-      {"", false, true},
-      {" ", false, true},
-      {"a\\b", false, false},
-      {"\\TAVRO-X", false, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsKeyName(c.name), c.keyName) << c.name;
-    EXPECT_EQ(IsPlainName(c.name), c.plainName) << c.name;
-  }
-}
 
 const std::string kFolder = "C:\\Program Files\\青岚 TAVRO-X";
 

@@ -7,6 +7,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -18,9 +19,12 @@
 #include "package/product_record.h"
 #include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/decoded_payload.h"
+#include "tests/native/name_rule_cases.h"
 #include "tests/support/native_files.h"
 #include "tools/mksetup/compression.h"
 #include "tools/mksetup/description.h"
+#include "tools/mksetup/gbk_text.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/pe_resources.h"
 
@@ -33,6 +37,7 @@ using testing_support::TempDir;
 using testing_support::TinyPeImage;
 using testing_support::TinyPeImageAs;
 using testing_support::Utf8;
+using testing_support::DecodedPayload;
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -155,7 +160,7 @@ TEST_F(Mksetup, DescriptionErrorsNameTheFieldAndLeaveNoOutput) {
       {"shortcut with an unknown place", kTop + kFile + "\n[[Shortcuts]]\nCaption = \"App\"\nFileIndex = 0\nPlace = \"top\"\n",
        "Shortcuts[0].Place must be \"desktop\", \"group\", \"both\", or a number from 0 to 255"},
       {"caption with a backslash", kTop + kFile + "\n[[Shortcuts]]\nCaption = 'a\\b'\nFileIndex = 0\nPlace = 0\n",
-       "Shortcuts[0].Caption \"a\\b\" holds a character that a file name cannot hold"},
+       "Shortcuts[0].Caption \"a\\b\" is no file name of its own"},
       {"registry value of no kind", kTop + "\n[[RegValues]]\nValueName = \"a\"\nKeyPath = 'K'\nIntValue = 1\nStringValue = \"x\"\n",
        "RegValues[0].Kind is missing"},
       {"integer beyond 32 bits", kTop + "\n[[RegValues]]\nValueName = \"a\"\nKeyPath = 'K'\nIntValue = 2147483648\n",
@@ -315,8 +320,7 @@ TEST_F(MksetupWithStub, WritesTheRecordAsDescribed) {
   }
   EXPECT_EQ(c.File(0).entryFlag, 1);
   EXPECT_EQ(c.File(2).entryFlag, 7);
-  const ByteBuffer payload = InflateFramed(FindRcdataResource(installer, "SETUPPACK").value());
-  EXPECT_EQ(c.PackChecksum(), ByteSum(payload.span()));
+  EXPECT_EQ(c.PackChecksum(), ByteSum(DecodedPayload(FindRcdataResource(installer, "SETUPPACK").value())));
 
   ASSERT_EQ(c.ShortcutCount(), 3);
   EXPECT_EQ(c.Shortcut(0).fileIndex, 0);
@@ -388,7 +392,7 @@ class MksetupUninstaller : public Mksetup {
   std::vector<std::pair<std::string, std::string>> PackedFiles() {
     const std::vector<uint8_t> installer = ReadWholeFile(Out());
     const SetupConfig c = RecordOf(installer);
-    const ByteBuffer payload = InflateFramed(FindRcdataResource(installer, "SETUPPACK").value());
+    const std::vector<uint8_t> payload = DecodedPayload(FindRcdataResource(installer, "SETUPPACK").value());
     std::vector<std::pair<std::string, std::string>> files;
     for (int i = 0; i < c.FileCount(); ++i) {
       const SetupFileEntry e = c.File(i);
@@ -632,16 +636,9 @@ class MksetupPacking : public Mksetup {
   }
 };
 
-// The payload of an installer, whichever its compression.
+// The payload of an installer, whichever its codec.
 std::vector<uint8_t> PayloadOf(const std::vector<uint8_t>& installer) {
-  const std::vector<uint8_t> framed = FindRcdataResource(installer, "SETUPPACK").value();
-  if (!std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4)) {
-    const ByteBuffer payload = InflateFramed(framed);
-    return {payload.data(), payload.data() + payload.size()};
-  }
-  std::vector<uint8_t> payload(ReadUInt32LE(framed, 0));
-  EXPECT_EQ(ZSTD_decompress(payload.data(), payload.size(), framed.data() + 4, framed.size() - 4), payload.size());
-  return payload;
+  return DecodedPayload(FindRcdataResource(installer, "SETUPPACK").value());
 }
 
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -651,8 +648,8 @@ TEST_F(MksetupPacking, SameBytesOnOneThreadAndOnAllCores) {
   const std::vector<uint8_t> big = RepetitiveBytes(3 * kZlibBlockSize + 1000);
   Write("big.bin", Text(big));
   Write("app.bin", "MZ program");
-  for (const Compression compression : {Compression::kZlib, Compression::kZstd}) {
-    const std::string name(CompressionName(compression));
+  for (const CodecRow& codec : kCodecs) {
+    const std::string name(codec.word);
     SCOPED_TRACE(name);
     const std::string description = kTop + "Compression = \"" + name + "\"\n" + FileAt("\\big.bin", "big.bin") + kFile;
     const std::vector<uint8_t> one = Pack(description, {"--threads", "1"});
@@ -660,10 +657,61 @@ TEST_F(MksetupPacking, SameBytesOnOneThreadAndOnAllCores) {
     EXPECT_EQ(Pack(description, {"--threads", "3"}), one);
 
     const std::vector<uint8_t> framed = FindRcdataResource(one, "SETUPPACK").value();
-    EXPECT_EQ(std::equal(std::begin(kZstdFrameMagic), std::end(kZstdFrameMagic), framed.begin() + 4),
-              compression == Compression::kZstd);
+    EXPECT_EQ(FramedPayload(std::make_shared<MemoryBytes>(framed)).codec, codec.codec);
     EXPECT_EQ(Text(PayloadOf(one)), Text(big) + "MZ program" + Text(TinyPeImageAs(kUninstallerRole)));
     EXPECT_EQ(RecordOf(one).PackChecksum(), ByteSum(PayloadOf(one)));
+  }
+}
+
+// A name as a TOML basic string: the UTF-8 of GBK `gbk`, with its quotes,
+// backslashes and control characters escaped.
+std::string TomlString(std::string_view gbk) {
+  std::string out = "\"";
+  for (const char c : Utf8FromGbk(gbk)) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+      out += escaped;
+      continue;
+    }
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// mksetup refuses a name the programs would not make, naming the place and
+// the key, and packs one they make: the same names as the programs' own
+// rules are judged by (name_rule_cases.h).
+TEST_F(MksetupPacking, RefusesTheNamesTheProgramsWouldNotMake) {
+  Write("app.bin", "MZ program");
+  using name_cases::NameCase;
+  const struct {
+    const char* key;
+    const char* location;  // where the description below gives it
+    bool (*made)(const NameCase&);
+  } fields[] = {
+      {"VendorName", "product.toml:1: VendorName", [](const NameCase& c) { return c.keyName; }},
+      {"ProductName", "product.toml:2: ProductName", [](const NameCase& c) { return c.keyName && c.groupName; }},
+      {"FolderName", "product.toml:3: FolderName", [](const NameCase& c) { return c.keyName; }},
+      // An empty caption is a missing one.
+      {"Caption", "product.toml:10: Shortcuts[0].Caption", [](const NameCase& c) { return c.plainName && *c.name; }},
+  };
+  for (const NameCase& c : name_cases::kNameCases) {
+    for (const auto& f : fields) {
+      const auto value = [&](std::string_view key) { return key == f.key ? TomlString(c.name) : "\"TAVRO-X\""; };
+      const std::string description = "VendorName = " + value("VendorName") + "\nProductName = " + value("ProductName") +
+                                       "\nFolderName = " + value("FolderName") + "\n" + kFile +
+                                       "\n[[Shortcuts]]\nCaption = " + value("Caption") + "\nFileIndex = 0\nPlace = \"both\"\n";
+      SCOPED_TRACE(description);
+      const Outcome outcome = Run(Args(Write("product.toml", description)));
+      if (f.made(c)) {
+        EXPECT_EQ(outcome.status, kExitOk) << outcome.err;
+      } else {
+        EXPECT_EQ(outcome.status, kExitError);
+        EXPECT_NE(outcome.err.find(f.location), std::string::npos) << outcome.err;
+      }
+    }
   }
 }
 

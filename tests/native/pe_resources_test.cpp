@@ -260,6 +260,10 @@ TEST(PeResources, DamagedImagesAreRefused) {
       {"section table beyond the headers", with([](auto& i) { WriteUInt16LE(i, 0x84 + 2, 60000); }), "section table outside the headers"},
       {"file alignment 0", with([&](auto& i) { WriteInt32LE(i, opt + 36, 0); }), "bad alignment"},
       {"section beyond the file", with([&](auto& i) { WriteInt32LE(i, opt + 240 + 40 + 20, 0x7FFFFF00); }), "section 1 lies outside the file"},
+      // Resources written into it would lie where its readers look for the
+      // first section's bytes.
+      {"sections that overlap in memory", with([&](auto& i) { WriteInt32LE(i, opt + 240 + 8, 0x1001); }),
+       "sections 0 and 1 overlap in memory"},
       {"resources outside every section", with([&](auto& i) { WriteInt32LE(i, opt + 112 + 16, 0x9000); }), "address 36864 (16 bytes) lies outside"},
       {"directory entry count beyond the section",
        with([&](auto& i) { WriteUInt16LE(i, rsrc + 14, 0xFFFF); }), "lies outside the file"},

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "package/framing.h"
+#include "tests/support/decoded_payload.h"
 #include "tests/support/native_files.h"
 #include "tools/mksetup/installer_builder.h"
 #include "tools/mksetup/mksetup_cli.h"
@@ -113,7 +113,7 @@ TEST_P(SignedInstaller, VerifiesAndMksetupStillReadsIt) {
 
   // The uninstaller is the payload's last file, its signature with it.
   const std::vector<uint8_t> installer = ReadWholeFile(At("setup-signed.exe"));
-  const ByteBuffer payload = InflateFramed(FindRcdataResource(installer, "SETUPPACK").value());
+  const std::vector<uint8_t> payload = testing_support::DecodedPayload(FindRcdataResource(installer, "SETUPPACK").value());
   const std::vector<uint8_t> uninstaller = ReadWholeFile(At("uninstall-signed.exe"));
   ASSERT_GE(payload.size(), uninstaller.size());
   EXPECT_TRUE(std::equal(uninstaller.begin(), uninstaller.end(), payload.data() + payload.size() - uninstaller.size()));

@@ -262,6 +262,17 @@ TEST(PlanUninstall, LeavesAloneWhatTheInstallationNeverMadeOrWhatIsNotTheProduct
          c.SetInt(field::kFileCount, 1);
        },
        kFolders, "file " + d + "\\乗.lnk\nfile " + f + "\\app.exe\nfile " + f + "\\G_ls.cx\n", {}},
+      {"a group below another, which the engine makes none of", [](SetupConfig& c) {
+         c.SetText(field::kProductName, "A/B");
+         c.SetShortcut(0, {"App", 0, 2, ""});
+         c.SetInt(field::kShortcutCount, 1);
+         c.SetFile(0, {"\\app.exe", 0, 1, 0, 1});
+         c.SetInt(field::kFileCount, 1);
+       },
+       kFolders, "file " + d + "\\App.lnk\nfile " + f + "\\app.exe\nfile " + f + "\\G_ls.cx\n", {}},
+      {"a group of dots alone: the Programs folder itself", [](SetupConfig& c) { c.SetText(field::kProductName, "..."); },
+       kFolders,
+       "file " + f + "\\G_ls.cx\n", {}},
   };
   for (const auto& c : cases) {
     SetupConfig record = Named();

@@ -8,16 +8,16 @@
 #include <string>
 
 #include "install/install_engine.h"
-#include "package/framing.h"
 #include "package/package_builder.h"
 #include "package/record.h"
 #include "package/setup_config.h"
+#include "tests/support/decoded_payload.h"
 
 namespace testing_support {
 
 inline void InstallQuietly(const setup::PackageResources& package) {
   const setup::Record record = setup::ReadRecord(package.setupIni);
-  const setup::ByteBuffer payload = setup::InflateFramed(package.setupPack);
+  const std::vector<uint8_t> payload = DecodedPayload(package.setupPack);
   struct : setup::InstallView {
     void ShowStep(setup::InstallStep) override {}
     void ShowFileName(const std::string&) override {}
@@ -25,7 +25,7 @@ inline void InstallQuietly(const setup::PackageResources& package) {
     void SetProgress(int) override {}
     void ReportFileError(const std::string& t) override { ADD_FAILURE() << t; }
   } quiet;
-  setup::InstallProduct({record.config, setup::StoredPayload(payload.span()), package.setupIni}, quiet);
+  setup::InstallProduct({record.config, setup::StoredPayload(payload), package.setupIni}, quiet);
   // The engine leaves the process in the group folder; the uninstaller is a
   // process of its own, and must be free to remove that folder.
   SetCurrentDirectoryW(L"C:\\");

@@ -21,6 +21,7 @@
 #include "package/product_keys.h"
 #include "package/record.h"
 #include "tests/support/crafted_installer.h"
+#include "tests/support/decoded_payload.h"
 #include "tests/support/probes.h"
 #include "tests/support/shell_checks.h"
 #include "base/strings.h"
@@ -183,8 +184,8 @@ class InstallEngineTest : public ::testing::Test {
   void Run(const setup::PackageResources& package) {
     package_ = package;
     config_ = setup::ReadRecord(package.setupIni).config;
-    payload_ = setup::InflateFramed(package.setupPack);
-    setup::InstallProduct({config_, setup::StoredPayload(payload_.span()), package_.setupIni}, view_);
+    payload_ = testing_support::DecodedPayload(package.setupPack);
+    setup::InstallProduct({config_, setup::StoredPayload(payload_), package_.setupIni}, view_);
   }
 
   void AddFile(int index, const std::string& relPath) { record_.SetFile(index, {relPath, 0, 1, 0, 0}); }
@@ -197,7 +198,7 @@ class InstallEngineTest : public ::testing::Test {
   setup::SetupConfig record_ = testing_support::SampleRecord();
   setup::PackageResources package_;
   setup::SetupConfig config_;
-  setup::ByteBuffer payload_;
+  std::vector<uint8_t> payload_;
   RecordingView view_;
 };
 
@@ -556,19 +557,25 @@ TEST_F(InstallEngineTest, ShortcutsWhoseNamesClimbOutAreNotSaved) {
   const std::string none = "shortcut  -> " + win::Utf8FromWide(target_) + "\\app.exe";
   EXPECT_EQ(std::count(view_.items.begin(), view_.items.end(), none), 3);
 
-  // A group name that climbs out: nothing in any group, the desktop's stay.
-  CleanRegistry();
-  SetCurrentDirectoryW(scratch_.path().c_str());  // the engine left the process in the group folder
-  testing_support::RemoveTree(shell_.desktop);
-  testing_support::RemoveTree(group_);
-  CreateDirectoryW(shell_.desktop.c_str(), nullptr);
-  record_.SetText(setup::field::kProductName, "..");
-  view_ = RecordingView();
-  Install({Bytes("app")});
-  EXPECT_EQ(Names(shell_.desktop), L"App.lnk");
-  EXPECT_EQ(Names(shell_.programs), L"");
-  EXPECT_EQ(Names(scratch_.path()), L"安装 目标|桌面|程序");
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\..");
+  // A product name that is no group name (one that climbs out, one below
+  // another group, one no folder may have): nothing in any group, the
+  // desktop's stay, the run goes on.
+  for (const char* name : {"..", "A/B", "TAVRO|X"}) {
+    SCOPED_TRACE(name);
+    CleanRegistry();
+    SetCurrentDirectoryW(scratch_.path().c_str());  // the engine left the process in the group folder
+    testing_support::RemoveTree(shell_.desktop);
+    testing_support::RemoveTree(shell_.programs);
+    CreateDirectoryW(shell_.desktop.c_str(), nullptr);
+    CreateDirectoryW(shell_.programs.c_str(), nullptr);
+    record_.SetText(setup::field::kProductName, name);
+    view_ = RecordingView();
+    Install({Bytes("app")});
+    EXPECT_EQ(Names(shell_.desktop), L"App.lnk");
+    EXPECT_EQ(Names(shell_.programs), L"");
+    EXPECT_EQ(Names(scratch_.path()), L"安装 目标|桌面|程序");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + win::WideFromGbk(name)).c_str());
+  }
 }
 
 // A link that a user planted among the folders of an earlier installation
@@ -628,18 +635,6 @@ TEST_F(InstallEngineTest, ErrorsThatEndTheRunEscape) {
   EXPECT_THROW(Install({}), setup::Error);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\TestVendor"));
   RemoveDirectoryW((target_ + L"\\G_ls.cx").c_str());
-
-  // A group folder that cannot be made (a name no folder may have).
-  record_.SetText(setup::field::kProductName, "TAVRO|X");
-  view_ = RecordingView();
-  try {
-    Install({});
-    ADD_FAILURE() << "no error";
-  } catch (const setup::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("TAVRO|X"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(RegNumber(HKEY_LOCAL_MACHINE, L"Software\\TestVendor\\TAVRO-X", L"Setup"), 1u);
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAVRO|X");
 }
 
 TEST_F(InstallEngineTest, AProductKeyThatCannotBeOpenedEndsTheRunWithItsReason) {

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "base/error.h"
-#include "package/payload.h"
+#include "package/payload_codec.h"
 #include "tools/mksetup/host.h"
 
 namespace setup {
@@ -225,17 +225,6 @@ struct FreeZstd {
 
 }  // namespace
 
-std::string_view CompressionName(Compression compression) {
-  return compression == Compression::kZstd ? "zstd" : "zlib";
-}
-
-std::optional<Compression> CompressionNamed(std::string_view name) {
-  for (const Compression c : {Compression::kZlib, Compression::kZstd}) {
-    if (name == CompressionName(c)) return c;
-  }
-  return std::nullopt;
-}
-
 unsigned ThreadCount(unsigned threads) { return threads != 0 ? threads : UsableCores(); }
 
 namespace {
@@ -362,33 +351,20 @@ ByteSink SinkInto(std::vector<uint8_t>& out) {
 
 }  // namespace
 
-void CompressStream(uint64_t size, const PayloadFeed& feed, Compression compression, const ByteSink& sink,
+void CompressStream(uint64_t size, const PayloadFeed& feed, PayloadCodec codec, const ByteSink& sink,
                     const CompressOptions& options) {
-  if (compression == Compression::kZstd) {
-    ZstdStream(size, feed, sink, options);
-  } else {
-    ZlibStream(size, feed, sink, options);
+  switch (codec) {
+    case PayloadCodec::kZlib: return ZlibStream(size, feed, sink, options);
+    case PayloadCodec::kZstd: return ZstdStream(size, feed, sink, options);
+    case PayloadCodec::kStored: break;
   }
+  throw Error("mksetup has no encoder for the payload's codec \"" + std::string(CodecWord(codec)) + "\"");
 }
 
-std::vector<uint8_t> ZlibStreamInBlocks(std::span<const uint8_t> data, const CompressOptions& options) {
+std::vector<uint8_t> CompressBody(std::span<const uint8_t> data, PayloadCodec codec, const CompressOptions& options) {
   std::vector<uint8_t> out;
-  ZlibStream(data.size(), FeedFrom(data), SinkInto(out), options);
+  CompressStream(data.size(), FeedFrom(data), codec, SinkInto(out), options);
   return out;
-}
-
-std::vector<uint8_t> ZstdFrame(std::span<const uint8_t> data, const CompressOptions& options) {
-  std::vector<uint8_t> out;
-  ZstdStream(data.size(), FeedFrom(data), SinkInto(out), options);
-  return out;
-}
-
-std::vector<uint8_t> CompressFramed(std::span<const uint8_t> data, Compression compression,
-                                    const CompressOptions& options) {
-  if (data.size() > std::numeric_limits<uint32_t>::max()) throw Error("A package block holds at most 4 GiB");
-  const std::vector<uint8_t> body =
-      compression == Compression::kZstd ? ZstdFrame(data, options) : ZlibStreamInBlocks(data, options);
-  return FrameBody(data.size(), body);
 }
 
 }  // namespace setup

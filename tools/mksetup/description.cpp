@@ -1,7 +1,6 @@
 #include "tools/mksetup/description.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
@@ -13,7 +12,8 @@
 
 #include "base/error.h"
 #include "base/strings.h"
-#include "package/installation.h"
+#include "package/name_rules.h"
+#include "package/payload_codec.h"
 #include "tools/mksetup/description_fields.h"
 #include "tools/mksetup/gbk_text.h"
 
@@ -22,29 +22,33 @@ namespace {
 
 using Words = std::span<const std::string_view>;
 
-// The characters that no file name may hold besides control characters.
-bool IsBadInFileName(char c, const char* alsoBad) {
-  return static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|?*", c) || std::strchr(alsoBad, c);
-}
-
-// Why `path` (UTF-8) cannot be a packed file's path; empty when it can.
-// Whether it climbs is the installer's own rule (StaysInFolder), which
-// reads UTF-8 as it reads GBK: no byte of a multi-byte character is a
-// separator, a dot or a blank.
-std::string RelPathProblem(std::string_view path) {
-  if (path.empty() || path[0] != '\\') return "must begin with a backslash";
-  if (!StaysInFolder(path)) return "climbs out of the install folder";
+// Why `relPath` (GBK) cannot be a packed file's path; empty when it can.
+// By the programs' own rules: the path rule (StaysInFolder), which splits
+// at every backslash byte; each part a plain name ("." and an empty one
+// stay where they are).
+std::string RelPathProblem(std::string_view relPath) {
+  if (relPath.empty() || relPath[0] != '\\') return "must begin with a backslash";
+  if (HoldsBackslashTrailByte(relPath)) {
+    return "holds a character whose GBK form ends in a backslash byte, which the installer would take for a "
+           "folder separator";
+  }
+  if (!StaysInFolder(relPath)) return "climbs out of the install folder";
   size_t start = 1;
   for (;;) {
-    const size_t end = std::min(path.find('\\', start), path.size());
-    const std::string_view part = path.substr(start, end - start);
-    for (const char c : part) {
-      if (IsBadInFileName(c, "/")) return "holds a character that a file name cannot hold";
-    }
-    if (end == path.size()) return part.empty() ? "names no file" : "";
+    const size_t end = std::min(relPath.find('\\', start), relPath.size());
+    const std::string_view part = relPath.substr(start, end - start);
+    if (part != "." && !IsPlainName(part)) return "holds a character that a file name cannot hold";
+    if (end == relPath.size()) return part.empty() || part == "." ? "names no file" : "";
     start = end + 1;
   }
 }
+
+// The rules of a shortcut's caption and of the group's name, as messages
+// name them.
+constexpr char kPlainNameRule[] = "may not be \".\" or \"..\", nor hold \\ / : * ? \" < > | or a control character";
+constexpr char kGroupNameRule[] =
+    "may not be \".\" or \"..\", nor made of dots and blanks alone, nor hold \\ / : * ? \" < > | or a control "
+    "character";
 
 // Reads the keys of one TOML table; every message names the place in the
 // description and the field.
@@ -180,12 +184,10 @@ FileIndex ReadFiles(TableReader& top, ProductDescription& d) {
     TableReader r = top.Element(*files, "Files", i);
     const auto relPath = r.Utf8("RelPath");
     if (!relPath) r.Fail("RelPath", "is missing");
-    if (const std::string problem = RelPathProblem(*relPath); !problem.empty()) r.Fail("RelPath", Quoted(*relPath) + " " + problem);
     ProductFile entry;
     entry.relPath = r.ToText("RelPath", *relPath, 128);
-    if (HasBackslashTrailByte(entry.relPath)) {
-      r.Fail("RelPath", Quoted(*relPath) + " holds a character whose GBK form ends in a backslash byte, "
-                                           "which the installer would take for a folder separator");
+    if (const std::string problem = RelPathProblem(entry.relPath); !problem.empty()) {
+      r.Fail("RelPath", Quoted(*relPath) + " " + problem);
     }
     const auto [same, added] = paths.emplace(AsciiLower(*relPath), i);
     if (!added) r.Fail("RelPath", Quoted(*relPath) + " names the same file as Files[" + std::to_string(same->second) + "]");
@@ -227,10 +229,10 @@ void ReadShortcuts(TableReader& top, ProductDescription& d, const FileIndex& pat
     SetupShortcutEntry entry;
     const auto caption = r.Utf8("Caption");
     if (!caption || caption->empty()) r.Fail("Caption", "is missing (the name of the shortcut)");
-    for (const char c : *caption) {
-      if (IsBadInFileName(c, "/\\")) r.Fail("Caption", Quoted(*caption) + " holds a character that a file name cannot hold");
-    }
     entry.caption = r.ToText("Caption", *caption, 128);
+    if (!IsPlainName(entry.caption)) {
+      r.Fail("Caption", Quoted(*caption) + " is no file name of its own: it " + kPlainNameRule);
+    }
     entry.fileIndex = ShortcutTarget(r, paths);
     const auto place = r.Byte("Place", kPlaceWords, false);
     if (!place) r.Fail("Place", "is missing (\"desktop\", \"group\" or \"both\")");
@@ -331,16 +333,19 @@ ProductDescription ParseDescription(std::string_view toml, const std::string& na
   for (const TextField& f : kTextFields) {
     const std::string text = top.Text(f.key, f.field.capacity, f.required);
     if (f.keyName && !IsKeyName(text)) top.Fail(f.key, "must name one registry key: it may not be blank or hold a backslash");
+    if (f.groupName && !IsGroupName(text)) {
+      top.Fail(f.key, "names the Programs menu's group, one folder: it " + std::string(kGroupNameRule));
+    }
     d.record.config.SetText(f.field, text);
   }
   const FileIndex paths = ReadFiles(top, d);
   ReadShortcuts(top, d, paths);
   ReadRegValues(top, d);
   ReadBrand(top, d, paths);
-  if (const auto compression = top.Utf8("Compression")) {
-    const auto known = CompressionNamed(*compression);
-    if (!known) top.Fail("Compression", Quoted(*compression) + " is not known; it must be \"zlib\" or \"zstd\"");
-    d.compression = *known;
+  if (const auto word = top.Utf8("Compression")) {
+    const auto codec = CodecNamed(*word);
+    if (!codec) top.Fail("Compression", Quoted(*word) + " is not known; it must be " + CodecWords());
+    d.codec = *codec;
   }
   top.Finish({"PackChecksum", "FileCount", "ShortcutCount", "RegValueCount"});
   return d;

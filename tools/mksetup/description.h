@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "package/product_record.h"
-#include "tools/mksetup/compression.h"
+#include "package/payload_codec.h"
 #include "tools/mksetup/description_fields.h"
 
 namespace setup {
@@ -33,7 +33,7 @@ struct ProductDescription {
   // the files out and sets PackChecksum.
   ProductRecord record;
   std::vector<FileSource> sources;  // one per Files entry, in table order
-  Compression compression = Compression::kZlib;  // of the payload
+  PayloadCodec codec = PayloadCodec::kZlib;  // of the payload: its Compression
   // The brand's parts named by file; ReadBrandFiles puts them into the
   // record's brand, beside the texts the description sets.
   std::vector<BrandFileSource> brandFiles;
@@ -44,10 +44,13 @@ struct ProductDescription {
 // error, an unknown key, a value of the wrong type or outside its range, a
 // text that GBK cannot hold or that is too long for its field (128 bytes, a
 // date 8), a VendorName, FolderName or ProductName that is not one registry
-// key name (IsKeyName: blank, or holding a backslash), a file path that does not begin with a backslash, climbs out
-// of the install folder (StaysInFolder) or repeats another, a
-// shortcut naming a file that is not packed, a Compression that is neither
-// "zlib" nor "zstd"; a brand text that GBK cannot hold or that
+// key name (IsKeyName: blank, or holding a backslash), a ProductName that
+// is no group name (IsGroupName), a file path that does not begin with a
+// backslash, climbs out of the install folder (StaysInFolder), holds a part
+// that is no plain file name, names no file or repeats another, a shortcut
+// whose caption is no plain file name (IsPlainName) or that names a file
+// that is not packed, a Compression that names no codec (kCodecs); a brand
+// text that GBK cannot hold or that
 // BrandTextProblem refuses (package/brand.h), a question holding a
 // placeholder that is not one, a RunAfterInstall that names no packed
 // program (.exe), both LicenseFile and LicensePicture.

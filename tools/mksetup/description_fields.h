@@ -12,19 +12,26 @@ namespace setup {
 struct TextField {
   std::string_view key;
   ShortStringField field;
-  bool required;  // the reader refuses a description without it
-  bool keyName;   // names a registry key of the product (IsKeyName)
+  bool required;   // the reader refuses a description without it
+  bool keyName;    // names a registry key of the product (IsKeyName)
+  bool groupName;  // names the product's group in the Programs menu too (IsGroupName)
 };
 
 // The record's texts, in the order a description lists them.
 inline constexpr TextField kTextFields[] = {
-    {"AuthorName", field::kAuthorName, false, false},     {"VendorName", field::kVendorName, true, true},
-    {"WebSite", field::kWebSite, false, false},           {"CopyrightText", field::kCopyrightText, false, false},
-    {"VersionText", field::kVersionText, false, false},   {"ReleaseDate", field::kReleaseDate, false, false},
-    {"ProductName", field::kProductName, true, true},     {"FolderName", field::kFolderName, true, true},
-    {"CategoryText", field::kCategoryText, false, false}, {"IntroText", field::kIntroText, false, false},
-    {"InstallDate", field::kInstallDate, false, false},   {"SecondDate", field::kSecondDate, false, false},
-    {"InstallFolder", field::kInstallFolder, false, false},
+    {"AuthorName", field::kAuthorName, false, false, false},
+    {"VendorName", field::kVendorName, true, true, false},
+    {"WebSite", field::kWebSite, false, false, false},
+    {"CopyrightText", field::kCopyrightText, false, false, false},
+    {"VersionText", field::kVersionText, false, false, false},
+    {"ReleaseDate", field::kReleaseDate, false, false, false},
+    {"ProductName", field::kProductName, true, true, true},
+    {"FolderName", field::kFolderName, true, true, false},
+    {"CategoryText", field::kCategoryText, false, false, false},
+    {"IntroText", field::kIntroText, false, false, false},
+    {"InstallDate", field::kInstallDate, false, false, false},
+    {"SecondDate", field::kSecondDate, false, false, false},
+    {"InstallFolder", field::kInstallFolder, false, false, false},
 };
 
 // The vendor's brand: the texts a description sets directly, in the order

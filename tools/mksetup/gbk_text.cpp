@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/strings.h"
+#include "package/name_rules.h"
 
 namespace setup {
 namespace {
@@ -23,11 +24,9 @@ static_assert(std::size(kGbkRows) == 0xFE - 0x81 + 1);
 constexpr uint8_t kEuroByte = 0x80;
 constexpr char16_t kEuro = 0x20AC;
 
-bool IsLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
-
 // The character of a two-byte code, or nothing.
 std::optional<char16_t> DecodePair(uint8_t lead, uint8_t trail) {
-  if (!IsLeadByte(lead) || trail < 0x40 || trail == 0x7F || trail == 0xFF) return std::nullopt;
+  if (!IsGbkLeadByte(static_cast<char>(lead)) || trail < 0x40 || trail == 0x7F || trail == 0xFF) return std::nullopt;
   const char16_t c = kGbkRows[lead - 0x81][trail - 0x40 - (trail > 0x7F ? 1 : 0)];
   if (c == kNoCharacter) return std::nullopt;
   return c;
@@ -139,16 +138,6 @@ std::string Utf8FromGbk(std::string_view gbk, bool* lossless) {
     }
   }
   return utf8;
-}
-
-bool HasBackslashTrailByte(std::string_view gbk) {
-  for (size_t i = 0; i < gbk.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(gbk[i]);
-    if (byte >= 0x81 && byte <= 0xFE && i + 1 < gbk.size()) {
-      if (gbk[++i] == '\\') return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace setup

@@ -16,8 +16,4 @@ std::string GbkFromUtf8(std::string_view utf8);
 // *lossless (if given) to false.
 std::string Utf8FromGbk(std::string_view gbk, bool* lossless = nullptr);
 
-// Whether a GBK character of `gbk` has a backslash (0x5C) as its second
-// byte: code that looks for backslashes byte by byte would split it.
-bool HasBackslashTrailByte(std::string_view gbk);
-
 }  // namespace setup

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 // Files are read and copied in pieces of this size.
 constexpr size_t kPiece = 1024 * 1024;
-constexpr uint64_t kSizeField = 4;
 
 std::string QuotedPath(const fs::path& path) { return Quoted(Utf8FromPath(path)); }
 
@@ -133,7 +132,7 @@ struct CompressedBody {
   Sha256Digest digest{};
 };
 
-CompressedBody CompressSources(const std::vector<ScannedSource>& files, uint64_t payloadSize, Compression compression,
+CompressedBody CompressSources(const std::vector<ScannedSource>& files, uint64_t payloadSize, PayloadCodec codec,
                                const fs::path& bodyPath, const BuildRequest& request) {
   OutputFile body(bodyPath);
   Sha256 hasher;
@@ -142,7 +141,7 @@ CompressedBody CompressSources(const std::vector<ScannedSource>& files, uint64_t
   if (request.progress) options.progress = [&](uint64_t done) { request.progress->Compressed(done, payloadSize); };
   SourceFeed feed(files);
   CompressStream(
-      payloadSize, [&](std::span<uint8_t> out) { feed(out); }, compression,
+      payloadSize, [&](std::span<uint8_t> out) { feed(out); }, codec,
       [&](std::span<const uint8_t> bytes) {
         body.Write(bytes);
         hasher.Add(bytes);
@@ -357,15 +356,14 @@ void BuildInstaller(const BuildRequest& request) {
 
   const fs::path bodyPath = UnusedNameBeside(request.out, ".payload-");
   const RemovedUnlessKept bodyGuard(bodyPath);
-  const CompressedBody body = CompressSources(scan.files(), payloadSize, description.compression, bodyPath, request);
+  const CompressedBody body = CompressSources(scan.files(), payloadSize, description.codec, bodyPath, request);
 
   try {
     if (CarriesPayloadAfterImage(stub)) stub = pe::ImageWithoutOverlay(stub);
   } catch (const Error& e) {
     throw Error("Stub " + QuotedPath(request.stub) + ": " + e.what());
   }
-  const bool inResource = !request.payloadAfterImage && payloadSize <= std::numeric_limits<uint32_t>::max() &&
-                          kSizeField + body.storedSize <= kMaxResourcePayload;
+  const bool inResource = !request.payloadAfterImage && FitsPayloadResource(payloadSize, body.storedSize);
   // A branded product's version information and icon.
   ResourceChanges changes = IdentityResources(record.config, record.brand);
   if (inResource) {
@@ -374,8 +372,7 @@ void BuildInstaller(const BuildRequest& request) {
     WriteFileReplacing(request.out, WithResources(stub, request.stub, changes), mode);
     return;
   }
-  const PayloadCodec codec = description.compression == Compression::kZstd ? PayloadCodec::kZstd : PayloadCodec::kZlib;
-  record.SetAppendedPayload(AppendedPayload{codec, body.storedSize, payloadSize, body.digest});
+  record.SetAppendedPayload(AppendedPayload{description.codec, body.storedSize, payloadSize, body.digest});
   std::vector<uint8_t> image;
   try {
     image = pe::ImageWithoutOverlay(stub);

@@ -17,7 +17,6 @@
 #include "package/product_record.h"
 #include "package/record_check.h"
 #include "package/resource_names.h"
-#include "tools/mksetup/compression.h"
 #include "tools/mksetup/description_writer.h"
 #include "tools/mksetup/file_io.h"
 #include "package/pe_image.h"
@@ -150,7 +149,6 @@ InstallerReport ReportInstaller(const fs::path& installer) {
     stored = std::string(kPayloadResourceName) + " " + std::to_string(framedPayload.size()) + " bytes";
   }
   const uint32_t sum = Named(where, [&] { return CheckPayload(payload); });
-  const Compression compression = payload.codec == PayloadCodec::kZstd ? Compression::kZstd : Compression::kZlib;
 
   InstallerReport report;
   std::ostringstream out;
@@ -163,10 +161,10 @@ InstallerReport ReportInstaller(const fs::path& installer) {
   out << "# " << where << ": " << payload.size << " bytes, byte sum " << sum << "; PackChecksum " << config.PackChecksum()
       << (matches ? ": matches\n" : ": DOES NOT MATCH\n");
   const std::vector<std::string> problems = FindRecordProblems(record, payload.size);
-  out << "# Stored: SETUPINI " << framedRecord.size() << " bytes, " << stored << " (" << CompressionName(compression)
+  out << "# Stored: SETUPINI " << framedRecord.size() << " bytes, " << stored << " (" << CodecWord(payload.codec)
       << ")" << (record.appendedPayload() ? ", its SHA-256 matches the record's" : "") << "\n";
   if (const auto& appended = record.appendedPayload();
-      appended && appended->size <= std::numeric_limits<uint32_t>::max() && 4 + appended->storedSize <= kMaxResourcePayload) {
+      appended && FitsPayloadResource(appended->size, appended->storedSize)) {
     out << "# The payload would fit SETUPPACK: packed with --payload-after-image\n";
   }
   out << ExtensionLine(record);
@@ -174,7 +172,7 @@ InstallerReport ReportInstaller(const fs::path& installer) {
   out << IdentityLine(image.bytes);
   for (const std::string& problem : problems) out << "# Problem: " << problem << "\n";
   out << "\n";
-  if (compression != Compression::kZlib) out << "Compression = \"" << CompressionName(compression) << "\"\n";
+  if (payload.codec != PayloadCodec::kZlib) out << "Compression = \"" << CodecWord(payload.codec) << "\"\n";
   out << DescribeRecord(record);
 
   report.text = out.str();

@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "base/strings.h"
-#include "package/installation.h"
+#include "package/name_rules.h"
 
 namespace setup {
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsLatinLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -18,7 +16,7 @@ std::vector<std::string> ComparableParts(std::string_view path) {
   std::vector<std::string> parts;
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i < path.size() && !IsPathSeparator(path[i])) continue;
     std::string_view part = path.substr(start, i - start);
     while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
     if (!part.empty()) parts.push_back(AsciiLower(part));
@@ -44,10 +42,6 @@ bool InOneOf(const std::vector<std::string>& parts, const std::vector<std::strin
   const std::vector<std::string> parent(parts.begin(), parts.end() - 1);
   return AnyNames(parent, folders, false);
 }
-
-// A part made of dots and blanks alone climbs out as ".." does: the system
-// drops trailing dots and blanks.
-bool IsDotsAndBlanks(std::string_view part) { return part.find_first_not_of(". ") == std::string_view::npos; }
 
 }  // namespace
 
@@ -76,12 +70,12 @@ std::string_view FolderRefusalMessage(FolderTextVerdict verdict) {
 }
 
 GivenFolderVerdict JudgeGivenFolder(std::string_view trimmed, const ReservedFolders& reserved) {
-  if (trimmed.size() < 3 || !IsLatinLetter(trimmed[0]) || trimmed[1] != ':' || !IsSeparator(trimmed[2])) {
+  if (trimmed.size() < 3 || !IsLatinLetter(trimmed[0]) || trimmed[1] != ':' || !IsPathSeparator(trimmed[2])) {
     return GivenFolderVerdict::kNotFullPath;
   }
   size_t start = 3;
   for (size_t i = 3; i <= trimmed.size(); ++i) {
-    if (i < trimmed.size() && !IsSeparator(trimmed[i])) continue;
+    if (i < trimmed.size() && !IsPathSeparator(trimmed[i])) continue;
     const std::string_view part = trimmed.substr(start, i - start);
     if (!part.empty() && (IsDotsAndBlanks(part) || !IsPlainName(part))) return GivenFolderVerdict::kOddPart;
     start = i + 1;

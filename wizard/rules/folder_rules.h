@@ -49,7 +49,7 @@ enum class GivenFolderVerdict {
 // The rules for a folder given on the command line, for a trimmed text that
 // passed the text rules (JudgeFolderText): a Latin drive letter, ":\",
 // then parts between separators ("\" or "/", as the system takes both),
-// each a plain name (IsPlainName, package/installation.h) and not made of
+// each a plain name (IsPlainName, package/name_rules.h) and not made of
 // dots and blanks alone; empty parts ("C:\a\\b", a trailing backslash) are
 // passed over, as the system passes them over. Then not a reserved folder:
 // parts compare with Latin letters in any case and without their trailing
